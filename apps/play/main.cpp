@@ -1,0 +1,153 @@
+// lumora-play: plays an experience headless on a scripted session and prints its log.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "experience.hpp"
+#include "script.hpp"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char* kUsage =
+    "usage: lumora-play <experience> [--script FILE] [--seconds S] [--fps F] [--seed N]\n"
+    "                   [--prefs PATH] [--verbose]\n"
+    "       lumora-play --list\n";
+
+struct Options {
+    std::string experience;
+    std::string script;
+    std::string prefs;
+    double seconds = -1.0;
+    double fps = 72.0;
+    std::uint64_t seed = 0;
+    bool verbose = false;
+    bool list = false;
+};
+
+int usageError(const std::string& message) {
+    std::cerr << "lumora-play: " << message << "\n" << kUsage;
+    return kUsageError;
+}
+
+bool parsePositive(const std::string& text, double& out) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(out) && out > 0.0;
+}
+
+bool parseSeed(const std::string& text, std::uint64_t& out) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+void printList() {
+    const auto& all = scenes::experiences();
+    if (all.empty()) {
+        std::cout << "No experiences registered.\n";
+        return;
+    }
+    for (const auto& e : all) std::cout << fmt::format("{:<14} {}\n", e.name, e.description);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--list") {
+            opt.list = true;
+        } else if (a == "--verbose") {
+            opt.verbose = true;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--script") {
+            if (!value(opt.script)) return usageError("--script needs a file");
+        } else if (a == "--prefs") {
+            if (!value(opt.prefs)) return usageError("--prefs needs a path");
+        } else if (a == "--seconds") {
+            if (!value(v) || !parsePositive(v, opt.seconds)) return usageError("--seconds needs a number above 0");
+        } else if (a == "--fps") {
+            if (!value(v) || !parsePositive(v, opt.fps) || opt.fps > 10000.0)
+                return usageError("--fps needs a number above 0 (at most 10000)");
+        } else if (a == "--seed") {
+            if (!value(v) || !parseSeed(v, opt.seed)) return usageError("--seed needs a whole number >= 0");
+        } else if (!a.empty() && a[0] == '-') {
+            return usageError("unknown option '" + a + "'");
+        } else if (opt.experience.empty()) {
+            opt.experience = a;
+        } else {
+            return usageError("unexpected argument '" + a + "'");
+        }
+    }
+    if (opt.list) {
+        printList();
+        return 0;
+    }
+    if (opt.experience.empty()) return usageError("name an experience (see --list)");
+    const scenes::Experience* exp = scenes::findExperience(opt.experience);
+    if (!exp) return usageError("unknown experience '" + opt.experience + "' (see --list)");
+
+    std::string scriptText = exp->defaultScript;
+    std::string scriptName = "default session";
+    if (!opt.script.empty()) {
+        std::ifstream in(opt.script);
+        if (!in) return usageError("cannot read script '" + opt.script + "'");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        scriptText = ss.str();
+        scriptName = opt.script;
+    }
+    scenes::ScriptError perr;
+    auto script = scenes::parseScript(scriptText, perr);
+    if (!script) {
+        std::cerr << fmt::format("lumora-play: {}:{}: {}\n", scriptName, perr.line, perr.message);
+        return kUsageError;
+    }
+
+    engine::RuntimeConfig config;
+    config.frameDelta = 1.0 / opt.fps;
+    config.seed = opt.seed;
+    engine::Runtime rt(config);
+    int counts[4] = {0, 0, 0, 0};
+    engine::log::setListener([&](const engine::log::Entry& e) {
+        ++counts[static_cast<int>(e.level)];
+        if (e.level == engine::log::Level::Debug && !opt.verbose) return;
+        std::cout << fmt::format("[{:7.3f}] {:<5} {}\n", e.time, engine::log::levelName(e.level), e.text);
+    });
+    exp->setup(rt);
+    auto& driver = rt.service<scenes::ScriptDriver>();
+    driver.load(*script);
+    double seconds = opt.seconds > 0.0 ? opt.seconds : exp->defaultSeconds;
+    rt.start();
+    // A stopped game clock must not hold the player forever: real time bounds the run too.
+    while (rt.time() < seconds - 1e-9 && !driver.failure() && rt.unscaledTime() < seconds * 10.0 + 60.0) rt.step();
+    engine::log::setListener({});
+    if (auto& f = driver.failure()) {
+        std::cerr << fmt::format("lumora-play: {}:{}: {}\n", scriptName, f->line, f->message);
+        return kUsageError;
+    }
+    std::string extra = exp->summary ? exp->summary(rt) : std::string();
+    std::cout << fmt::format("-- played {:.3f} s of game time in {} frames: {} info, {} warning{}, {} error{}{}\n",
+                             rt.time(), rt.frameCount(), counts[1], counts[2], counts[2] == 1 ? "" : "s", counts[3],
+                             counts[3] == 1 ? "" : "s", extra.empty() ? "" : "; " + extra);
+    return 0;
+}

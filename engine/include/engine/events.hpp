@@ -1,0 +1,210 @@
+#pragma once
+// Designer event lists (bindings by operation name, or run-time callables) and typed signals.
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core.hpp"
+
+namespace engine {
+
+namespace detail {
+void logSkip(const char* what, const Object* context, const char* reason);
+// Runs one piece of work; an exception is logged at debug level and the work is skipped.
+template <class F>
+void guarded(const char* what, const Object* context, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        logSkip(what, context, e.what());
+    } catch (...) {
+        logSkip(what, context, "unknown error");
+    }
+}
+const OperationInfo* resolveBinding(const Ref<Component>& target, const std::string& op,
+                                    const Arg& constant, bool dynamicAllowed, ArgKind dynamicKind);
+bool objectOperationKnown(const std::string& op, const Arg& constant);
+void callObjectOperation(SceneObject& target, const std::string& op, const Arg& arg);
+
+template <class A>
+Arg toArg(const A& value) {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, int> || std::is_same_v<D, float> ||
+                  std::is_same_v<D, std::string>)
+        return Arg::of(value);
+    else if constexpr (std::is_enum_v<D>)
+        return Arg::of(static_cast<int>(value));
+    else
+        return Arg::none();
+}
+template <class... Args>
+constexpr ArgKind dynamicKindOf() {
+    if constexpr (sizeof...(Args) != 1) {
+        return ArgKind::None;
+    } else {
+        using D = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<Args...>>>;
+        if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
+        else if constexpr (std::is_same_v<D, int> || std::is_enum_v<D>) return ArgKind::Int;
+        else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
+        else if constexpr (std::is_same_v<D, std::string>) return ArgKind::String;
+        else return ArgKind::None;
+    }
+}
+}  // namespace detail
+
+template <class... Args>
+class EventList {
+public:
+    struct Binding {
+        Ref<Component> component;
+        Ref<SceneObject> object;
+        std::string operation;
+        Arg constant;
+        bool dynamic = false;  // passes the raised value instead of a constant
+        const OperationInfo* op = nullptr;
+        std::function<void(Args...)> callable;
+    };
+
+    // Binds an operation by name; refused with an error when unknown or of the wrong kind.
+    bool bind(Component* target, const std::string& operation, Arg constant = {}) {
+        Ref<Component> ref(target);
+        const OperationInfo* op =
+            detail::resolveBinding(ref, operation, constant, true, detail::dynamicKindOf<Args...>());
+        if (!op) return false;
+        Binding b;
+        b.component = ref;
+        b.operation = operation;
+        b.dynamic = constant.kind == ArgKind::None && op->kind != ArgKind::None;
+        b.constant = std::move(constant);
+        b.op = op;
+        bindings_.push_back(std::move(b));
+        return true;
+    }
+    bool bind(SceneObject* target, const std::string& operation, Arg constant = {}) {
+        if (!target || !detail::objectOperationKnown(operation, constant)) {
+            log::engineWrite(log::Level::Error,
+                             "Event binding refused: unknown object operation '" + operation + "'");
+            return false;
+        }
+        Binding b;
+        b.object = Ref<SceneObject>(target);
+        b.operation = operation;
+        b.constant = std::move(constant);
+        bindings_.push_back(std::move(b));
+        return true;
+    }
+    void addListener(std::function<void(Args...)> fn) {
+        Binding b;
+        b.callable = std::move(fn);
+        bindings_.push_back(std::move(b));
+    }
+    void removeAllListeners() {
+        std::erase_if(bindings_, [](const Binding& b) { return static_cast<bool>(b.callable); });
+    }
+    void clear() { bindings_.clear(); }
+
+    // Raises every binding in order over a snapshot; each binding is its own dispatch boundary.
+    void raise(Args... args) const {
+        if (bindings_.empty()) return;
+        auto snapshot = bindings_;
+        for (const Binding& b : snapshot) {
+            if (b.callable) {
+                detail::guarded("event listener", nullptr, [&] { b.callable(args...); });
+            } else if (b.op) {
+                Component* target = b.component.get();
+                if (!target) {
+                    log::engineWrite(log::Level::Debug, "Event binding skipped: target is gone");
+                    continue;
+                }
+                detail::guarded("event binding", target, [&] {
+                    if (b.dynamic) {
+                        if constexpr (sizeof...(Args) == 1) {
+                            b.op->call(*target, detail::toArg(args...));
+                        }
+                    } else {
+                        b.op->call(*target, b.constant);
+                    }
+                });
+            } else if (SceneObject* o = b.object.get()) {
+                detail::guarded("event binding", o,
+                                [&] { detail::callObjectOperation(*o, b.operation, b.constant); });
+            }
+        }
+    }
+    void operator()(Args... args) const { raise(args...); }
+
+    std::size_t size() const { return bindings_.size(); }
+    bool empty() const { return bindings_.empty(); }
+    const std::vector<Binding>& bindings() const { return bindings_; }
+
+    void remapRefs(const Remap& remap) {
+        for (auto& b : bindings_) {
+            engine::remapRefs(b.component, remap);
+            engine::remapRefs(b.object, remap);
+            engine::remapRefs(b.constant.object, remap);
+            engine::remapRefs(b.constant.component, remap);
+        }
+    }
+
+private:
+    std::vector<Binding> bindings_;
+};
+
+// Typed notification: listeners are (object, member function) pairs.
+template <class... Args>
+class Signal {
+public:
+    template <class T>
+    void add(T* obj, void (T::*fn)(Args...)) {
+        listeners_.push_back(make(obj, fn));
+    }
+    // Takes out the most recently added equal pair.
+    template <class T>
+    void remove(T* obj, void (T::*fn)(Args...)) {
+        Listener probe = make(obj, fn);
+        for (auto it = listeners_.rbegin(); it != listeners_.rend(); ++it) {
+            if (it->target == probe.target && it->key == probe.key) {
+                listeners_.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
+    void raise(Args... args) const {
+        if (listeners_.empty()) return;
+        auto snapshot = listeners_;
+        for (const Listener& l : snapshot) {
+            if (!l.ref) continue;  // destroyed listener
+            detail::guarded("signal listener", l.ref.get(), [&] { l.call(args...); });
+        }
+    }
+    std::size_t count() const { return listeners_.size(); }
+    bool empty() const { return listeners_.empty(); }
+    void clear() { listeners_.clear(); }
+
+private:
+    struct Listener {
+        const void* target = nullptr;
+        std::string key;  // member-function identity
+        Ref<Object> ref;
+        std::function<void(Args...)> call;
+    };
+    template <class T>
+    static Listener make(T* obj, void (T::*fn)(Args...)) {
+        Listener l;
+        l.target = obj;
+        l.key.assign(typeid(T).name());
+        char bytes[sizeof(fn)];
+        std::memcpy(bytes, &fn, sizeof(fn));
+        l.key.append(bytes, sizeof(fn));
+        l.ref = Ref<Object>(static_cast<Object*>(obj));
+        l.call = [obj, fn](Args... a) { (obj->*fn)(a...); };
+        return l;
+    }
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace engine

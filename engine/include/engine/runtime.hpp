@@ -1,0 +1,377 @@
+#pragma once
+// The runtime: scenes, the frame, time, routines, delayed calls and services.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core.hpp"
+#include "engine/events.hpp"
+#include "engine/random.hpp"
+
+namespace engine {
+
+enum class LoadMode { Single, Additive };
+
+struct SceneSettings {
+    int loadFrames = 4;
+    int activationFrames = 1;
+    int unloadFrames = 1;
+};
+
+class Scene {
+public:
+    Scene(Runtime& rt, std::string name, int buildIndex, std::uint64_t handle);
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+    std::uint64_t handle() const { return handle_; }
+    bool isLoaded() const { return loaded_; }
+    bool isPersistentScene() const { return persistent_; }
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    int loadFrameCount() const { return settings_.loadFrames; }
+
+    // Creates an object in this scene (a child of parent when given).
+    SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr,
+                              bool rectTransform = false);
+    Runtime& runtime() const { return rt_; }
+
+private:
+    friend class Runtime;
+    friend class SceneObject;
+    friend class Transform;
+    Runtime& rt_;
+    std::string name_;
+    int buildIndex_ = -1;
+    std::uint64_t handle_ = 0;
+    bool loaded_ = false;
+    bool persistent_ = false;
+    bool prefabs_ = false;  // holds templates: never woken, never searched
+    bool unloading_ = false;
+    SceneSettings settings_;
+    std::vector<SceneObject*> roots_;
+};
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+class AsyncOperation {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    bool allowSceneActivation = true;
+    Signal<> completedSignal;
+    EventList<> completed;
+    const std::string& sceneName() const { return sceneName_; }
+
+private:
+    friend class Runtime;
+    enum class Kind { Load, Unload } kind_ = Kind::Load;
+    std::string sceneName_;
+    LoadMode mode_ = LoadMode::Additive;
+    int advances_ = 0;
+    int activationDone_ = 0;
+    float progress_ = 0.0f;
+    bool done_ = false;
+    Scene* scene_ = nullptr;
+    SceneSettings settings_;
+};
+
+// A part of the engine that fills phases of the frame (physics, tweens, audio, ...).
+class Service {
+public:
+    explicit Service(Runtime& rt) : rt_(rt) {}
+    virtual ~Service() = default;
+    virtual void input() {}                      // step 1
+    virtual void fixedStep() {}                  // step 3, after fixedUpdate
+    virtual void afterUpdate() {}                // step 4, after update
+    virtual void tweens() {}                     // step 7
+    virtual void animation() {}                  // step 8
+    virtual void media(float unscaledDelta) { (void)unscaledDelta; }  // step 10
+    virtual void endOfFrame() {}                 // after step 12
+    virtual void objectDestroyed(SceneObject&) {}
+
+protected:
+    Runtime& rt_;
+};
+
+struct RuntimeConfig {
+    double frameDelta = 1.0 / 72.0;
+    float fixedDelta = 0.02f;
+    std::uint64_t seed = 0;
+    std::vector<std::string> tags;  // declared tags in addition to the built-in ones
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeConfig config = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime* current();
+    std::uint64_t serial() const { return serial_; }
+
+    // ---- build list and scenes
+    void registerScene(const std::string& name, SceneBuilder builder, SceneSettings settings = {},
+                       bool inBuildList = true);
+    bool hasSceneBuilder(const std::string& name) const;
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    void setBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+    void setSceneSettings(const std::string& name, SceneSettings settings);
+
+    void loadScene(const std::string& name, LoadMode mode = LoadMode::Single);
+    void loadScene(int buildIndex, LoadMode mode = LoadMode::Single);
+    std::shared_ptr<AsyncOperation> loadSceneAsync(const std::string& name, LoadMode mode = LoadMode::Single);
+    std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex, LoadMode mode = LoadMode::Single);
+    std::shared_ptr<AsyncOperation> unloadSceneAsync(const std::string& name);
+
+    Scene* activeScene() const { return active_; }
+    bool setActiveScene(Scene* scene);
+    int sceneCount() const { return static_cast<int>(loaded_.size()); }
+    Scene* sceneAt(int index) const;
+    Scene* sceneByName(const std::string& name) const;
+    bool isLoaded(const std::string& name) const { return sceneByName(name) != nullptr; }
+    const std::vector<Scene*>& loadedScenes() const { return loaded_; }
+    Scene& persistentScene() { return *persistent_; }
+    void markPersistent(SceneObject& obj);
+
+    // ---- objects
+    SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr,
+                              bool rectTransform = false);
+    // A template outside every scene: never woken, never found by searches.
+    SceneObject* createPrefab(const std::string& name, SceneObject* parent = nullptr);
+    SceneObject* instantiate(const SceneObject& tmpl, std::optional<Vec3> position = {},
+                             std::optional<Quat> rotation = {}, SceneObject* parent = nullptr);
+    template <class T>
+    T* instantiate(const T& component, std::optional<Vec3> position = {},
+                   std::optional<Quat> rotation = {}, SceneObject* parent = nullptr) {
+        int index = componentIndex(component);
+        SceneObject* copy = instantiate(component.sceneObject(), position, rotation, parent);
+        if (!copy || index < 0 || index >= static_cast<int>(copy->components().size())) return nullptr;
+        return dynamic_cast<T*>(copy->components()[index].get());
+    }
+    void destroy(SceneObject* obj, double delay = 0.0);
+    void destroy(Component* comp, double delay = 0.0);
+
+    SceneObject* find(const std::string& name) const;
+    SceneObject* findWithTag(const std::string& tag) const;
+    std::vector<SceneObject*> findAllWithTag(const std::string& tag) const;
+    std::vector<SceneObject*> allActiveObjects() const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        T* found = nullptr;
+        forEachObject([&](SceneObject& o) {
+            if (!includeInactive && !o.activeInHierarchy()) return true;
+            if (T* c = o.getComponent<T>()) { found = c; return false; }
+            return true;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        forEachObject([&](SceneObject& o) {
+            if (!includeInactive && !o.activeInHierarchy()) return true;
+            for (T* c : o.getComponents<T>()) out.push_back(c);
+            return true;
+        });
+        return out;
+    }
+    // Loaded scenes in load order, then the persistent scene; depth first.
+    void forEachObject(const std::function<bool(SceneObject&)>& fn) const;
+    // The object at a path "Root/Child/Grandchild" (inactive included); null when absent.
+    SceneObject* findByPath(const std::string& path) const;
+    static std::string pathOf(const SceneObject& obj);
+
+    bool isTagDeclared(const std::string& tag) const { return tags_.count(tag) > 0; }
+    void declareTag(const std::string& tag) { tags_.insert(tag); }
+
+    // ---- running
+    void start(const std::string& sceneName = {});
+    void step();
+    void runFor(double seconds);
+    bool started() const { return started_; }
+
+    double time() const { return inFixed_ ? fixedTime_ : time_; }
+    double unscaledTime() const { return unscaledTime_; }
+    float deltaTime() const { return inFixed_ ? fixedDelta_ : deltaTime_; }
+    float unscaledDeltaTime() const { return static_cast<float>(frameDelta_); }
+    std::int64_t frameCount() const { return frameCount_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
+    double frameDelta() const { return frameDelta_; }
+    void setFrameDelta(double d) { frameDelta_ = d; }
+    float fixedDeltaTime() const { return fixedDelta_; }
+    void setFixedDeltaTime(float d) { fixedDelta_ = d; }
+    bool inFixedStep() const { return inFixed_; }
+    Random& random() { return random_; }
+
+    // ---- services
+    template <class S>
+    S& service() {
+        auto it = services_.find(typeid(S));
+        if (it != services_.end()) return static_cast<S&>(*it->second);
+        auto s = std::make_unique<S>(*this);
+        S& ref = *s;
+        services_.emplace(typeid(S), std::move(s));
+        serviceOrder_.push_back(&ref);
+        return ref;
+    }
+    template <class S>
+    S* findService() const {
+        auto it = services_.find(typeid(S));
+        return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+
+    // Behaviours in dispatch order (scene load order, creation order, component order).
+    const std::vector<Behaviour*>& behaviours();
+    // Can this behaviour receive frame or contact callbacks now?
+    static bool receivesCallbacks(const Behaviour& b);
+
+    // ---- internal: used by objects, routines and delayed calls
+    void activateTree(SceneObject& root);
+    void deactivateTree(SceneObject& root);
+    void componentAttached(Component& c);
+    void enableBehaviour(Behaviour& b, bool value);
+    void hierarchyChanged() { orderDirty_ = true; }
+    void beginWait(RoutineTask& task, std::coroutine_handle<> h, WaitKind kind, double seconds,
+                   std::function<bool()> until);
+    RoutineHandle startRoutine(Behaviour& owner, Routine routine, std::string name);
+    void stopTask(const std::shared_ptr<RoutineTask>& task);
+    void scheduleInvoke(Behaviour& owner, const std::string& op, double delay, double period, bool repeating);
+    void cancelInvokes(const Behaviour& owner, const std::string* op);
+    bool hasInvoke(const Behaviour& owner, const std::string* op) const;
+    bool suppressWake() const { return suppressWake_ > 0; }
+    std::uint64_t nextId() { return ++ids_; }
+
+private:
+    friend class Scene;
+    struct SceneRequest {
+        std::string name;
+        LoadMode mode;
+    };
+    struct Invocation {
+        Ref<Behaviour> owner;
+        const Behaviour* ownerKey = nullptr;
+        std::string name;
+        const OperationInfo* op = nullptr;
+        double due = 0.0;
+        double period = 0.0;
+        bool repeating = false;
+        std::uint64_t seq = 0;
+        std::uint64_t epoch = 0;
+        bool cancelled = false;
+    };
+    struct PendingDestroy {
+        Ref<Object> target;
+        SceneObject* object = nullptr;
+        Component* component = nullptr;
+        double due = 0.0;
+    };
+
+    void resumeTask(std::shared_ptr<RoutineTask> task);
+    void advanceAsyncOps();
+    void processSyncRequests();
+    void advance(AsyncOperation& op);
+    void completeUnload(AsyncOperation& op);
+    void finishAsync(AsyncOperation& op);
+    void queueStart(Component& c);
+    SceneObject* newObject(const std::string& name, bool rect);
+    SceneObject* copyTree(const SceneObject& src, SceneObject* parentCopy, class CopyMap& map, bool root);
+    Scene* makeScene(const std::string& name);
+    void finishTask(const std::shared_ptr<RoutineTask>& task);
+    void runStarts();
+    void runFixedSteps();
+    void runDelayedCalls();
+    void runRoutines();
+    void processSceneRequests();
+    void endOfFrame();
+    void dispatch(void (Behaviour::*fn)(), const char* what);
+    std::optional<std::string> resolveSceneName(const std::string& name) const;
+    Scene* buildScene(const std::string& name, bool makeActive);
+    void teardownScene(Scene& scene);
+    void destroyObjectNow(SceneObject& obj);
+    void destroyComponentNow(Component& c);
+    void releaseObject(SceneObject& obj);
+    void forEachInScene(const Scene& s, const std::function<bool(SceneObject&)>& fn) const;
+    int componentIndex(const Component& c) const;
+    void rebuildOrder();
+
+    RuntimeConfig config_;
+    std::uint64_t serial_ = 0;
+    std::uint64_t ids_ = 0;
+    std::set<std::string> tags_;
+    Random random_;
+
+    std::map<std::string, std::pair<SceneBuilder, SceneSettings>> builders_;
+    std::vector<std::string> buildList_;
+    std::vector<std::unique_ptr<Scene>> scenes_;  // every scene ever made (loaded or not)
+    std::vector<Scene*> loaded_;
+    Scene* active_ = nullptr;
+    Scene* persistent_ = nullptr;
+    Scene* prefabs_ = nullptr;
+    std::vector<SceneRequest> sceneRequests_;
+    std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
+    std::vector<Scene*> scenesToDestroy_;
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<SceneObject>> objects_;
+    std::vector<std::unique_ptr<SceneObject>> graveyard_;
+    std::vector<std::unique_ptr<Component>> componentGraveyard_;
+
+    std::vector<Behaviour*> order_;
+    std::vector<Behaviour*> snapshot_;
+    bool orderDirty_ = true;
+    std::vector<Ref<Behaviour>> pendingStarts_;
+
+    std::vector<std::shared_ptr<RoutineTask>> waiting_;
+    std::vector<std::shared_ptr<RoutineTask>> ready_;
+    std::vector<std::shared_ptr<RoutineTask>> waitingNext_;
+    std::uint64_t waitSeq_ = 0;
+    std::uint64_t taskIds_ = 0;
+    std::uint64_t sceneHandles_ = 0;
+
+    std::vector<Invocation> invokes_;
+    std::uint64_t invokeSeq_ = 0;
+    std::uint64_t invokeEpoch_ = 0;
+
+    std::vector<PendingDestroy> pendingDestroys_;
+
+    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+    std::vector<Service*> serviceOrder_;
+
+    double time_ = 0.0;
+    double unscaledTime_ = 0.0;
+    double fixedTime_ = 0.0;
+    float deltaTime_ = 0.0f;
+    float timeScale_ = 1.0f;
+    double frameDelta_ = 1.0 / 72.0;
+    float fixedDelta_ = 0.02f;
+    std::int64_t frameCount_ = 0;
+    bool inFixed_ = false;
+    bool started_ = false;
+    int suppressWake_ = 0;
+    bool inStep11_ = false;
+};
+
+// Current-runtime shortcuts for components.
+Runtime& runtime();
+namespace Time {
+double time();
+float deltaTime();
+double unscaledTime();
+float unscaledDeltaTime();
+std::int64_t frameCount();
+float timeScale();
+void setTimeScale(float s);
+}  // namespace Time
+
+// Free helpers in the usual engine spelling.
+void destroy(SceneObject* obj, double delay = 0.0);
+void destroy(Component* comp, double delay = 0.0);
+
+}  // namespace engine

@@ -1,0 +1,1 @@
+// The system's components live in the subsystem folders beside this file.
