@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/events.hpp"
 #include "engine/runtime.hpp"
 
 namespace engine {
@@ -197,6 +198,20 @@ void Behaviour::cancelInvoke(const std::string& op) { runtime().cancelInvokes(*t
 void Behaviour::cancelInvoke() { runtime().cancelInvokes(*this, nullptr); }
 bool Behaviour::isInvoking(const std::string& op) const { return runtime().hasInvoke(*this, &op); }
 bool Behaviour::isInvoking() const { return runtime().hasInvoke(*this, nullptr); }
+
+void Behaviour::deliverContact(Contact kind, Collider* other, const Collision* collision) {
+    if (!Runtime::receivesCallbacks(*this)) return;
+    detail::guarded("contact callback", this, [&] {
+        switch (kind) {
+            case Contact::TriggerEnter: if (other) onTriggerEntered(*other); break;
+            case Contact::TriggerStay: if (other) onTriggerStaying(*other); break;
+            case Contact::TriggerExit: if (other) onTriggerExited(*other); break;
+            case Contact::CollisionEnter: if (collision) onCollisionEntered(*collision); break;
+            case Contact::CollisionStay: if (collision) onCollisionStaying(*collision); break;
+            case Contact::CollisionExit: if (collision) onCollisionExited(*collision); break;
+        }
+    });
+}
 
 // ---- Transform -----------------------------------------------------------------------------------
 

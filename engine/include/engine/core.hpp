@@ -391,6 +391,11 @@ public:
     bool isInvoking(const std::string& op) const;
     bool isInvoking() const;
 
+    // Contact delivery for the physics service: checks that the behaviour may receive it now,
+    // and is its own dispatch boundary.
+    enum class Contact { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
+    void deliverContact(Contact kind, Collider* other, const Collision* collision);
+
 protected:
     friend class Runtime;
     virtual void start() {}
