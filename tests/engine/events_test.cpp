@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "probe.hpp"
+
+using namespace engine;
+using probe::Probe;
+using probe::trace;
+
+namespace {
+
+class Listener : public Behaviour {
+    ENGINE_COMPONENT(Listener, Behaviour)
+public:
+    std::vector<std::string>* out = nullptr;
+    std::string name;
+    Signal<>* selfRemoveFrom = nullptr;
+    void onA() { out->push_back(name + ".A"); }
+    void onB() { out->push_back(name + ".B"); }
+    void removing() {
+        out->push_back(name + ".R");
+        if (selfRemoveFrom) selfRemoveFrom->remove(this, &Listener::removing);
+    }
+    void value(int v) { out->push_back(name + "=" + std::to_string(v)); }
+};
+void Listener::describe(TypeBuilder<Listener>&) {}
+
+class Events : public support::EngineTest {
+protected:
+    std::vector<std::string> out;
+    Listener* x = nullptr;
+    Listener* y = nullptr;
+    Probe* p = nullptr;
+    void SetUp() override {
+        trace().clear();
+        startWith([&](Scene& s) {
+            auto* o = s.createObject("O");
+            x = o->addComponent<Listener>();
+            y = s.createObject("P")->addComponent<Listener>();
+            p = probe::addProbe(s.createObject("Q"), "q");
+        });
+        x->out = y->out = &out;
+        x->name = "x";
+        y->name = "y";
+    }
+};
+
+TEST_F(Events, RemoveTakesTheMostRecentEqualPair) {
+    Signal<> s;
+    s.add(x, &Listener::onA);
+    s.add(y, &Listener::onA);
+    s.add(x, &Listener::onA);
+    s.add(x, &Listener::onB);
+    s.remove(x, &Listener::onA);
+    s.remove(y, &Listener::onB);  // no such pair: nothing
+    s.raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"x.A", "y.A", "x.B"}));
+}
+
+TEST_F(Events, RaiseCallsASnapshotAndSkipsDestroyedListeners) {
+    Signal<> s;
+    x->selfRemoveFrom = &s;
+    s.add(x, &Listener::removing);
+    s.add(y, &Listener::onA);
+    s.raise();
+    s.raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"x.R", "y.A", "y.A"}));
+    out.clear();
+    s.add(x, &Listener::onA);
+    rt().destroy(&y->sceneObject());
+    frames(1);
+    s.raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"x.A"}));
+    Signal<int> empty;
+    empty.raise(3);  // nothing, no crash
+}
+
+TEST_F(Events, MissingReferenceIsLoggedAndSkippedAndTheNextListenerRuns) {
+    EventList<> list;
+    Ref<Probe> gone;
+    list.addListener([&] { gone->Count(); });  // throws MissingReference
+    list.addListener([&] { out.push_back("second"); });
+    list.raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"second"}));
+    EXPECT_EQ(countLogContaining("missing reference", log::Level::Debug), 1);
+    EXPECT_EQ(logTexts(log::Level::Error).size(), 0u);
+}
+
+TEST_F(Events, BindingsByNameWithConstantsAndDynamicValues) {
+    EventList<int> list;
+    EXPECT_TRUE(list.bind(p, "Count"));
+    EXPECT_TRUE(list.bind(p, "Add", Arg::of(10)));
+    EXPECT_TRUE(list.bind(p, "Add"));  // takes the raised value
+    EXPECT_TRUE(list.bind(&x->sceneObject(), "SetActive", Arg::of(false)));
+    list.raise(5);
+    EXPECT_EQ(p->counter, 16);
+    EXPECT_FALSE(x->sceneObject().activeSelf());
+}
+
+TEST_F(Events, BadBindingsAreRefusedWhenBuilt) {
+    EventList<> list;
+    EXPECT_FALSE(list.bind(p, "NoSuchOp"));
+    EXPECT_FALSE(list.bind(p, "Add", Arg::of(std::string("text"))));
+    EXPECT_FALSE(list.bind(static_cast<Component*>(nullptr), "Count"));
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(countLogContaining("Event binding refused", log::Level::Error), 3);
+}
+
+TEST_F(Events, BindingWhoseTargetIsGoneIsSkipped) {
+    EventList<> list;
+    list.bind(p, "Count");
+    list.addListener([&] { out.push_back("after"); });
+    rt().destroy(&p->sceneObject());
+    frames(1);
+    list.raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"after"}));
+}
+
+}  // namespace

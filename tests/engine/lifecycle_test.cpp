@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "probe.hpp"
+
+using namespace engine;
+using probe::Probe;
+using probe::trace;
+
+namespace {
+
+class Lifecycle : public support::EngineTest {
+protected:
+    Lifecycle() { trace().clear(); }
+    std::vector<std::string> take() {
+        auto t = trace();
+        trace().clear();
+        return t;
+    }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(Lifecycle, SceneLoadWakesEverythingBeforeAnyStart) {
+    startWith([](Scene& s) {
+        auto* a = s.createObject("A");
+        probe::addProbe(a, "a1");
+        probe::addProbe(a, "a2");
+        auto* b = s.createObject("B", a);
+        probe::addProbe(b, "b");
+        auto* c = s.createObject("C");
+        c->setActive(false);
+        probe::addProbe(c, "c");
+    });
+    EXPECT_EQ(take(), (V{"a1.awake", "a1.enable", "a2.awake", "a2.enable", "b.awake", "b.enable"}));
+    frames(1);
+    EXPECT_EQ(take(), (V{"a1.start", "a2.start", "b.start"}));
+    rt().find("A");  // inactive C is not found
+    EXPECT_EQ(rt().find("C"), nullptr);
+}
+
+TEST_F(Lifecycle, InactiveObjectWakesAtFirstActivation) {
+    SceneObject* c = nullptr;
+    startWith([&](Scene& s) {
+        c = s.createObject("C");
+        c->setActive(false);
+        probe::addProbe(c, "c");
+    });
+    frames(2);
+    EXPECT_TRUE(take().empty());
+    c->setActive(true);
+    EXPECT_EQ(take(), (V{"c.awake", "c.enable"}));  // synchronous
+    frames(1);
+    EXPECT_EQ(take(), (V{"c.start"}));
+    c->setActive(false);
+    c->setActive(true);
+    EXPECT_EQ(take(), (V{"c.disable", "c.enable"}));
+}
+
+TEST_F(Lifecycle, ActivationInsideCallbackWakesSubtreeBeforeReturning) {
+    SceneObject* hidden = nullptr;
+    startWith([&](Scene& s) {
+        hidden = s.createObject("Hidden");
+        hidden->setActive(false);
+        probe::addProbe(s.createObject("Child", hidden), "child");
+        auto* p = probe::addProbe(s.createObject("Activator"), "act");
+        p->onStart = [&](Probe&) {
+            hidden->setActive(true);
+            trace().push_back("after");
+        };
+    });
+    take();
+    frames(1);
+    EXPECT_EQ(take(), (V{"act.start", "child.awake", "child.enable", "after"}));
+    frames(1);
+    EXPECT_EQ(take(), (V{"child.start"}));
+}
+
+TEST_F(Lifecycle, DeactivationInsideAwakeCancelsOnEnableAndDefersLaterComponents) {
+    SceneObject* o = nullptr;
+    startWith([&](Scene& s) {
+        o = s.createObject("O");
+        auto* first = probe::addProbe(o, "first");
+        first->onAwake = [](Probe& p) { p.sceneObject().setActive(false); };
+        probe::addProbe(o, "second");
+    });
+    EXPECT_EQ(take(), (V{"first.awake"}));
+    frames(1);
+    EXPECT_TRUE(take().empty());
+    o->setActive(true);
+    EXPECT_EQ(take(), (V{"first.enable", "second.awake", "second.enable"}));
+}
+
+TEST_F(Lifecycle, DestructionInsideAwakeMeansNoStartAndDestroyAtEndOfFrame) {
+    startWith([&](Scene& s) {
+        auto* o = s.createObject("Dup");
+        auto* p = probe::addProbe(o, "dup");
+        p->onAwake = [](Probe& self) { engine::destroy(&self.sceneObject()); };
+        probe::addProbe(s.createObject("Other"), "other");
+    });
+    EXPECT_EQ(take(), (V{"dup.awake", "dup.enable", "other.awake", "other.enable"}));
+    frames(1);
+    EXPECT_EQ(take(), (V{"other.start", "dup.disable", "dup.destroy"}));
+    EXPECT_EQ(rt().find("Dup"), nullptr);
+}
+
+TEST_F(Lifecycle, DelayedDestroyKeepsWorkingUntilDueAndEarliestWins) {
+    Probe* p = nullptr;
+    startWith([&](Scene& s) { p = probe::addProbe(s.createObject("O"), "o"); });
+    Ref<Probe> ref(p);
+    frames(1);
+    rt().destroy(&p->sceneObject(), 1.0);
+    rt().destroy(&p->sceneObject(), 0.5);
+    rt().destroy(&p->sceneObject(), 2.0);
+    int before = p->updates;
+    runFor(0.5 - kFrame);
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(p->updates, before + 31);  // still updating fully
+    frames(1);
+    EXPECT_FALSE(ref);
+    runFor(2.0);  // the later requests are harmless
+}
+
+TEST_F(Lifecycle, DisabledBehaviourGetsStartAfterItIsEnabled) {
+    Probe* p = nullptr;
+    startWith([&](Scene& s) {
+        p = probe::addProbe(s.createObject("O"), "o");
+        p->onEnable = [](Probe& self) { self.setEnabled(false); };
+    });
+    EXPECT_EQ(take(), (V{"o.awake", "o.enable", "o.disable"}));
+    frames(3);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(p->updates, 0);
+    p->onEnable = nullptr;
+    p->setEnabled(true);
+    frames(1);
+    EXPECT_EQ(take(), (V{"o.enable", "o.start"}));
+    EXPECT_EQ(p->updates, 1);
+}
+
+TEST_F(Lifecycle, ComponentAddedAtRunTimeWakesAtOnceAndStartsNextFrame) {
+    SceneObject* o = nullptr;
+    startWith([&](Scene& s) { o = s.createObject("O"); });
+    frames(1);
+    Probe* p = probe::addProbe(o, "late");  // label is set after awake ran
+    (void)p;
+    EXPECT_EQ(take(), (V{"p.awake", "p.enable"}));
+    frames(1);
+    EXPECT_EQ(take(), (V{"late.start"}));
+}
+
+TEST_F(Lifecycle, UpdateOrderFollowsCreationDepthFirstAndCallbacksMayDestroyOthers) {
+    std::vector<std::string> order;
+    Probe* killer = nullptr;
+    SceneObject* victim = nullptr;
+    startWith([&](Scene& s) {
+        auto* a = s.createObject("A");
+        auto* b = s.createObject("B");
+        auto* a1 = s.createObject("A1", a);
+        for (auto [o, l] : {std::pair{a, "a"}, {a1, "a1"}, {b, "b"}}) {
+            auto* p = probe::addProbe(o, l);
+            p->onUpdate = [&order](Probe& self) { order.push_back(self.label); };
+        }
+        victim = b;
+        killer = probe::addProbe(s.createObject("K", a1), "k");
+    });
+    killer->onUpdate = [&](Probe&) {
+        order.push_back("k");
+        victim->setActive(false);
+    };
+    frames(1);
+    EXPECT_EQ(order, (V{"a", "a1", "k"}));  // b deactivated during dispatch: skipped
+}
+
+TEST_F(Lifecycle, UniqueAndRequiredComponents) {
+    SceneObject* o = nullptr;
+    startWith([&](Scene& s) { o = s.createObject("O"); });
+    take();
+    auto* solo = o->addComponent<probe::Solo>();
+    ASSERT_NE(solo, nullptr);
+    // The companion comes first and wakes first.
+    ASSERT_EQ(o->components().size(), 3u);
+    EXPECT_NE(dynamic_cast<Probe*>(o->components()[1].get()), nullptr);
+    EXPECT_EQ(take(), (V{"p.awake", "p.enable"}));
+    EXPECT_EQ(o->addComponent<probe::Solo>(), nullptr);
+    EXPECT_TRUE(logged("The component Solo can't be added because 'O' already contains one and it allows only one."));
+    EXPECT_EQ(o->components().size(), 3u);
+}
+
+TEST_F(Lifecycle, SetParentRefusesCyclesWithAnError) {
+    SceneObject *a = nullptr, *b = nullptr;
+    startWith([&](Scene& s) {
+        a = s.createObject("A");
+        b = s.createObject("B", a);
+    });
+    EXPECT_FALSE(a->transform().setParent(&b->transform()));
+    EXPECT_FALSE(a->transform().setParent(&a->transform()));
+    EXPECT_EQ(countLogContaining("child of itself", log::Level::Error), 2);
+    EXPECT_EQ(b->transform().parent(), &a->transform());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "probe.hpp"
+
+using namespace engine;
+
+namespace {
+
+class Runner : public Behaviour {
+    ENGINE_COMPONENT(Runner, Behaviour)
+public:
+    std::vector<std::string> log;
+    RoutineHandle handle;
+
+    Routine waitThen(double s, std::string tag) {
+        log.push_back(tag + ".begin");
+        co_await waitSeconds(s);
+        log.push_back(tag + ".end@" + std::to_string(runtime().frameCount()));
+    }
+    Routine inner() {
+        log.push_back("inner.begin");
+        co_await waitSeconds(0.5);
+        log.push_back("inner.end");
+    }
+    Routine outer() {
+        log.push_back("outer.begin");
+        co_await inner();
+        log.push_back("outer.after@" + std::to_string(runtime().frameCount()));
+    }
+    Routine selfStopping() {
+        log.push_back("a");
+        stopAllRoutines();
+        log.push_back("b");  // runs on to its next wait
+        co_await nextFrame();
+        log.push_back("never");
+    }
+    Routine throwing() {
+        co_await nextFrame();
+        throw MissingReference("gone");
+    }
+    Routine realtime() {
+        co_await waitRealtime(0.25);
+        log.push_back("real");
+    }
+};
+void Runner::describe(TypeBuilder<Runner>&) {}
+
+class Routines : public support::EngineTest {
+protected:
+    Runner* r = nullptr;
+    SceneObject* o = nullptr;
+    void SetUp() override {
+        startWith([&](Scene& s) {
+            o = s.createObject("R");
+            r = o->addComponent<Runner>();
+        });
+    }
+};
+
+TEST_F(Routines, FirstSegmentRunsInsideTheCall) {
+    r->startRoutine(r->waitThen(1.0, "w"));
+    EXPECT_EQ(r->log, (std::vector<std::string>{"w.begin"}));
+}
+
+TEST_F(Routines, WaitsEndOnTheExactFrameInGameTime) {
+    struct Case { double wait; std::int64_t frame; };
+    for (Case c : {Case{1.0, 64}, Case{2.5, 160}, Case{0.0, 1}, Case{-1.0, 1}, Case{kFrame, 1}}) {
+        r->log.clear();
+        std::int64_t base = rt().frameCount();
+        r->startRoutine(r->waitThen(c.wait, "w"));
+        frames(static_cast<int>(c.frame) + 2);
+        ASSERT_EQ(r->log.size(), 2u) << c.wait;
+        EXPECT_EQ(r->log[1], "w.end@" + std::to_string(base + c.frame)) << c.wait;
+    }
+}
+
+TEST_F(Routines, TimeScaleZeroHoldsGameWaitsButNotRealtimeWaits) {
+    r->startRoutine(r->waitThen(0.25, "g"));
+    r->startRoutine(r->realtime());
+    rt().setTimeScale(0.0f);
+    runFor(1.0);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"g.begin", "real"}));
+    rt().setTimeScale(1.0f);
+    runFor(0.25);
+    EXPECT_EQ(r->log.size(), 3u);
+}
+
+TEST_F(Routines, DeactivationStopsThemForGoodDisablingDoesNot) {
+    r->startRoutine(r->waitThen(0.5, "a"));
+    r->setEnabled(false);
+    runFor(0.5);
+    EXPECT_EQ(r->log.size(), 2u);  // disabled: still ran
+
+    r->log.clear();
+    auto h = r->startRoutine(r->waitThen(0.5, "b"));
+    EXPECT_TRUE(h.running());
+    o->setActive(false);
+    EXPECT_FALSE(h.running());
+    EXPECT_TRUE(static_cast<bool>(h));  // the handle stays set
+    o->setActive(true);
+    runFor(1.0);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"b.begin"}));
+}
+
+TEST_F(Routines, StartingOnAnInactiveObjectIsRefused) {
+    o->setActive(false);
+    auto h = r->startRoutine(r->waitThen(0.1, "x"), "X");
+    EXPECT_FALSE(static_cast<bool>(h));
+    EXPECT_TRUE(r->log.empty());
+    EXPECT_EQ(countLogContaining("couldn't be started", log::Level::Error), 1);
+}
+
+TEST_F(Routines, NestedAwaitResumesTheCallerInTheSameFrame) {
+    r->startRoutine(r->outer());
+    runFor(0.5);
+    ASSERT_EQ(r->log.size(), 4u);
+    EXPECT_EQ(r->log[2], "inner.end");
+    EXPECT_EQ(r->log[3], "outer.after@32");
+}
+
+TEST_F(Routines, StopByNameHandleAndSelfStop) {
+    r->startRoutine(r->waitThen(0.5, "a"), "A");
+    r->startRoutine(r->waitThen(0.5, "b"), "B");
+    auto hc = r->startRoutine(r->waitThen(0.5, "c"));
+    r->stopRoutines("A");
+    r->stopRoutine(hc);
+    r->stopRoutine(hc);  // already ended: nothing
+    runFor(1.0);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"a.begin", "b.begin", "c.begin", "b.end@32"}));
+
+    r->log.clear();
+    r->startRoutine(r->selfStopping());
+    runFor(0.1);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Routines, AnExceptionEndsTheRoutineAndIsLoggedAtDebug) {
+    r->startRoutine(r->throwing());
+    r->startRoutine(r->waitThen(0.1, "ok"));
+    runFor(0.25);
+    EXPECT_EQ(r->log.size(), 2u);
+    EXPECT_EQ(countLogContaining("gone", log::Level::Debug), 1);
+}
+
+TEST_F(Routines, DestroyingTheOwnerEndsThem) {
+    r->startRoutine(r->waitThen(0.5, "a"));
+    rt().destroy(o);
+    runFor(1.0);  // the frame is gone with the runner; nothing resumes into freed memory
+    EXPECT_EQ(rt().find("R"), nullptr);
+}
+
+}  // namespace
