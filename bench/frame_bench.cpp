@@ -1,0 +1,124 @@
+// Frame cost: N behaviours with a trivial update beside a bare loop of N virtual calls over the
+// same objects; N pending routines and N pending delayed calls. Allocations per steady-state
+// frame are reported as a counter.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/engine.hpp"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+// The counting allocator pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class Ticker : public engine::Behaviour {
+    ENGINE_COMPONENT(Ticker, engine::Behaviour)
+public:
+    int ticks = 0;
+    void Tick() { ++ticks; }
+    void poke() { ++ticks; }
+    engine::Routine wait() {
+        for (;;) co_await engine::waitSeconds(1000.0);
+    }
+
+protected:
+    void update() override { ++ticks; }
+};
+void Ticker::describe(engine::TypeBuilder<Ticker>& b) { b.op("Tick", &Ticker::Tick); }
+
+struct World {
+    engine::Runtime rt;
+    std::vector<Ticker*> tickers;
+    explicit World(int n) : rt(config()) {
+        rt.registerScene("Bench", [this, n](engine::Scene& s) {
+            for (int i = 0; i < n; ++i) tickers.push_back(s.createObject("T")->addComponent<Ticker>());
+        });
+        rt.start();
+        rt.step();  // starts
+        engine::log::setListener({});
+    }
+    static engine::RuntimeConfig config() {
+        engine::RuntimeConfig c;
+        c.frameDelta = 1.0 / 72.0;
+        return c;
+    }
+};
+
+void reportAllocations(benchmark::State& state, long long before) {
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_FrameOfBehaviours(benchmark::State& state) {
+    World w(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 3; ++i) w.rt.step();
+    long long before = g_allocations;
+    for (auto _ : state) w.rt.step();
+    reportAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same objects, called directly through a virtual function: the floor under the frame.
+struct Base {
+    virtual ~Base() = default;
+    virtual void call() = 0;
+};
+struct Thunk : Base {
+    Ticker* t;
+    explicit Thunk(Ticker* x) : t(x) {}
+    void call() override { t->poke(); }
+};
+
+void BM_BareVirtualLoop(benchmark::State& state) {
+    World w(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<Base>> thunks;
+    for (Ticker* t : w.tickers) thunks.push_back(std::make_unique<Thunk>(t));
+    long long before = g_allocations;
+    for (auto _ : state) {
+        for (auto& th : thunks) th->call();
+        benchmark::ClobberMemory();
+    }
+    reportAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PendingRoutines(benchmark::State& state) {
+    World w(static_cast<int>(state.range(0)));
+    for (Ticker* t : w.tickers) t->startRoutine(t->wait());
+    for (int i = 0; i < 3; ++i) w.rt.step();
+    long long before = g_allocations;
+    for (auto _ : state) w.rt.step();
+    reportAllocations(state, before);
+}
+
+void BM_PendingDelayedCalls(benchmark::State& state) {
+    World w(static_cast<int>(state.range(0)));
+    for (Ticker* t : w.tickers) t->invoke("Tick", 1e6);
+    for (int i = 0; i < 3; ++i) w.rt.step();
+    long long before = g_allocations;
+    for (auto _ : state) w.rt.step();
+    reportAllocations(state, before);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameOfBehaviours)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_BareVirtualLoop)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_PendingRoutines)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_PendingDelayedCalls)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK_MAIN();
