@@ -432,9 +432,11 @@ bool SceneObject::markedForDestruction() const {
 }
 
 bool SceneObject::preparePlacement(const TypeInfo& type) {
-    if (type.unique) {
+    // A rule declared on a base holds for its subclasses too.
+    for (const TypeInfo* rule = &type; rule; rule = rule->base) {
+        if (!rule->unique) continue;
         for (auto& c : components_) {
-            if (c->type().isA(type)) {
+            if (c->type().isA(*rule)) {
                 log::engineWrite(log::Level::Error,
                                  "The component " + type.name + " can't be added because '" + name_ +
                                      "' already contains one and it allows only one.",
@@ -446,13 +448,20 @@ bool SceneObject::preparePlacement(const TypeInfo& type) {
     return true;
 }
 
+void SceneObject::addCompanions(const TypeInfo& type) {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = &type; t; t = t->base) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& c : (*it)->companions) c(*this);
+}
+
 Component* SceneObject::addComponent(const TypeInfo& type) {
     if (!type.factory) {
         log::engineWrite(log::Level::Error, "Cannot add abstract component " + type.name, this);
         return nullptr;
     }
     if (!preparePlacement(type)) return nullptr;
-    for (auto& c : type.companions) c(*this);
+    addCompanions(type);
     auto comp = type.factory();
     Component* raw = comp.get();
     attach(std::move(comp));

@@ -521,7 +521,7 @@ public:
         static_assert(std::is_same_v<typename T::Self_, T>, "component type lacks ENGINE_COMPONENT");
         const TypeInfo& t = T::staticType();
         if (!preparePlacement(t)) return nullptr;
-        for (auto& c : t.companions) c(*this);
+        addCompanions(t);
         T* raw = new T();
         attach(std::unique_ptr<Component>(raw));
         return raw;
@@ -586,6 +586,7 @@ private:
     friend class Scene;
     friend class Transform;
     bool preparePlacement(const TypeInfo& type);
+    void addCompanions(const TypeInfo& type);  // of the type and its bases, bases first
     void attach(std::unique_ptr<Component> c);
 
     Runtime& rt_;
