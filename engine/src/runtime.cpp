@@ -502,7 +502,7 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
             b.stopAllRoutines();
             cancelInvokes(b, nullptr);
         }
-    for (Service* s : serviceOrder_) detail::guarded("service", &obj, [&] { s->objectDestroyed(obj); });
+    eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
     // Children created during the callbacks go with it.
     auto late = obj.transform_->children_;
     for (Transform* k : late) destroyObjectNow(k->sceneObject());
@@ -1009,7 +1009,7 @@ void Runtime::runFixedSteps() {
         fixedTime_ += static_cast<double>(fixedDelta_);
         inFixed_ = true;
         dispatch(&Behaviour::fixedUpdate, "fixedUpdate");
-        for (Service* s : serviceOrder_) detail::guarded("physics step", nullptr, [&] { s->fixedStep(); });
+        eachService([&](Service& s) { detail::guarded("physics step", nullptr, [&] { s.fixedStep(); }); });
         inFixed_ = false;
     }
 }
@@ -1041,7 +1041,7 @@ void Runtime::endOfFrame() {
             s->roots_.clear();
         }
     }
-    for (Service* s : serviceOrder_) detail::guarded("service", nullptr, [&] { s->endOfFrame(); });
+    eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.endOfFrame(); }); });
     graveyard_.clear();
     componentGraveyard_.clear();
 }
@@ -1052,18 +1052,18 @@ void Runtime::step() {
     deltaTime_ = static_cast<float>(frameDelta_ * static_cast<double>(timeScale_));
     time_ += static_cast<double>(deltaTime_);
     unscaledTime_ += frameDelta_;
-    for (Service* s : serviceOrder_) detail::guarded("input", nullptr, [&] { s->input(); });   // 1
+    eachService([&](Service& s) { detail::guarded("input", nullptr, [&] { s.input(); }); });   // 1
     runStarts();                                                                              // 2
     runFixedSteps();                                                                          // 3
     dispatch(&Behaviour::update, "update");                                                   // 4
-    for (Service* s : serviceOrder_) detail::guarded("service", nullptr, [&] { s->afterUpdate(); });
+    eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.afterUpdate(); }); });
     runDelayedCalls();                                                                        // 5
     runRoutines();                                                                            // 6
-    for (Service* s : serviceOrder_) detail::guarded("tweens", nullptr, [&] { s->tweens(); });  // 7
-    for (Service* s : serviceOrder_) detail::guarded("animation", nullptr, [&] { s->animation(); });  // 8
+    eachService([&](Service& s) { detail::guarded("tweens", nullptr, [&] { s.tweens(); }); });  // 7
+    eachService([&](Service& s) { detail::guarded("animation", nullptr, [&] { s.animation(); }); });  // 8
     dispatch(&Behaviour::lateUpdate, "lateUpdate");                                           // 9
     float unscaled = static_cast<float>(frameDelta_);
-    for (Service* s : serviceOrder_) detail::guarded("media", nullptr, [&] { s->media(unscaled); });  // 10
+    eachService([&](Service& s) { detail::guarded("media", nullptr, [&] { s.media(unscaled); }); });  // 10
     processSceneRequests();                                                                   // 11
     endOfFrame();                                                                             // 12
 }

@@ -401,6 +401,13 @@ TEST_F(TweenTest, ADelayedCallMayKillOneDueInTheSameFrame) {
     EXPECT_EQ(order, (std::vector<std::string>{"earlier", "first"}));
     frames(1);
     EXPECT_EQ(order.back(), "made in a call");
+
+    // Calls that fall due in one frame run in due order, not creation order.
+    order.clear();
+    tween::delayedCall(0.3f, [&] { order.push_back("later"); });
+    tween::delayedCall(0.297f, [&] { order.push_back("sooner"); });
+    runFor(0.3125);
+    EXPECT_EQ(order, (std::vector<std::string>{"sooner", "later"}));
 }
 
 TEST_F(TweenTest, DestroyedTargetIsDroppedSilently) {

@@ -301,6 +301,11 @@ private:
     void forEachInScene(const Scene& s, const std::function<bool(SceneObject&)>& fn) const;
     int componentIndex(const Component& c) const;
     void rebuildOrder();
+    // By index: a service may be created while the services are being called.
+    template <class F>
+    void eachService(F&& fn) {
+        for (std::size_t i = 0; i < serviceOrder_.size(); ++i) fn(*serviceOrder_[i]);
+    }
 
     RuntimeConfig config_;
     std::uint64_t serial_ = 0;
