@@ -425,6 +425,14 @@ bool SceneObject::persistent() const {
     return s && s->isPersistentScene();
 }
 
+bool SceneObject::activeAndKept() const {
+    for (const Transform* t = transform_; t; t = t->parent()) {
+        const SceneObject& o = t->sceneObject();
+        if (!o.activeSelf_ || o.marked_) return false;
+    }
+    return true;
+}
+
 bool SceneObject::markedForDestruction() const {
     for (const Transform* t = transform_; t; t = t->parent())
         if (t->sceneObject().marked_) return true;

@@ -738,8 +738,7 @@ void Runtime::enableBehaviour(Behaviour& b, bool value) {
 }
 
 bool Runtime::receivesCallbacks(const Behaviour& b) {
-    return b.alive() && b.started_ && b.enabled_ && !b.marked_ && b.enabledCalled_ &&
-           b.sceneObject().activeInHierarchy() && !b.sceneObject().markedForDestruction();
+    return b.started_ && b.enabled_ && b.enabledCalled_ && !b.marked_ && b.alive() && b.sceneObject().activeAndKept();
 }
 
 void Runtime::rebuildOrder() {

@@ -512,6 +512,8 @@ public:
     Scene* scene() const;  // the scene of its root
     bool persistent() const;
     bool markedForDestruction() const;  // itself or an ancestor
+    // Active in the hierarchy and not marked for destruction (one walk up the parents).
+    bool activeAndKept() const;
     Runtime& runtime() const { return rt_; }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
