@@ -1,0 +1,40 @@
+// Session script actions for the keyboard:
+//   at 2.5 key <KeyName> down|up
+#include <string>
+
+#include "engine/input.hpp"
+#include "script.hpp"
+
+namespace scenes {
+namespace {
+
+bool keyAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) {
+    const std::string& name = a.words.at(0);
+    const std::string& direction = a.words.at(1);
+    auto key = engine::keyCodeFromName(name);
+    if (!key || *key == engine::KeyCode::None) {
+        error = "unknown key '" + name + "'";
+        return false;
+    }
+    if (a.words.size() > 2) {
+        error = "unexpected '" + a.words.at(2) + "' after key " + name;
+        return false;
+    }
+    bool down = false;
+    if (direction == "down") down = true;
+    else if (direction != "up") {
+        error = "key " + name + ": expected 'down' or 'up', got '" + direction + "'";
+        return false;
+    }
+    // Script actions run at step 1: the key belongs to the frame being stepped.
+    engine::Input::applyKeyNow(rt, *key, down);
+    return true;
+}
+
+const bool registered = [] {
+    registerAction("key", 2, keyAction);
+    return true;
+}();
+
+}  // namespace
+}  // namespace scenes
