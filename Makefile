@@ -2,7 +2,7 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 PACKAGES := cmake g++ make libglm-dev libfmt-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-EXPERIENCE ?= shell
+EXPERIENCE ?= dressing
 PLAY_ARGS ?=
 
 .PHONY: all deps configure build run test bench asan clean
