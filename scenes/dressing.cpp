@@ -22,6 +22,7 @@
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "experience.hpp"
+#include "shell_parts.hpp"
 #include "guidance/GlobalPlayerCustomProperties.hpp"
 #include "guidance/LumoraLookAt.hpp"
 #include "guidance/RotationOfPlayer.hpp"
@@ -57,26 +58,7 @@ Transform* startPoint(Scene& s, const char* name, Vec3 position, float heading) 
 }
 
 void buildHub(Scene& s) {
-    auto* loader = s.createObject("Loader")->addComponent<SceneAsynLoader>();
-    loader->sceneNames.assign(std::begin(kSceneNames), std::end(kSceneNames));
-
-    auto* selectorObj = s.createObject("Selector");
-    auto* selector = selectorObj->addComponent<UnLoadAndLoadNextScene>();
-    auto* windowObj = s.createObject("SelectionWindow", selectorObj, true);
-    windowObj->addComponent<Canvas>();
-    auto* window = windowObj->addComponent<SettingsWindowsAnimation>();
-    window->openSound = std::make_shared<AudioClip>("window_open", 0.4f);
-    window->closeSound = std::make_shared<AudioClip>("window_close", 0.4f);
-    selector->windowsAnimation = Ref<SettingsWindowsAnimation>(window);
-    auto* cont = s.createObject("Continue", windowObj, true)->addComponent<Button>();
-    cont->onClick.bind(selector, "LoadScenes");
-    cont->onClick.bind(window, "Close");
-    auto* exit = s.createObject("Exit", windowObj, true)->addComponent<Button>();
-    exit->onClick.bind(selector, "ExitMomentCustom");
-    exit->onClick.bind(window, "Close");
-    windowObj->setActive(false);
-
-    s.createObject("EventSystem")->addComponent<EventSystem>();
+    SceneAsynLoader* loader = scenes::buildShellObjects(s, {std::begin(kSceneNames), std::end(kSceneNames)}).loader;
 
     // The rig the moments move; the camera and the canvas anchor travel with it.
     auto* rig = s.createObject("PlayerRig");

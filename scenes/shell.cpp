@@ -1,39 +1,14 @@
 // Experience "shell": a hub with the persistent loader and the next-scene selector, and two
 // small moment scenes entered, switched and left through them.
-#include "engine/ui.hpp"
 #include "experience.hpp"
-#include "shell/SceneAsynLoader.hpp"
-#include "shell/SettingsWindowsAnimation.hpp"
+#include "shell_parts.hpp"
 #include "shell/UnLoadAndLoadNextScene.hpp"
 
 namespace {
 
 using namespace engine;
 
-void buildHub(Scene& s) {
-    auto* loaderObj = s.createObject("Loader");
-    auto* loader = loaderObj->addComponent<SceneAsynLoader>();
-    loader->sceneNames = {"ShellMomentA", "ShellMomentB"};
-
-    auto* selectorObj = s.createObject("Selector");
-    auto* selector = selectorObj->addComponent<UnLoadAndLoadNextScene>();
-    auto* windowObj = s.createObject("SelectionWindow", selectorObj, true);
-    windowObj->addComponent<Canvas>();
-    auto* window = windowObj->addComponent<SettingsWindowsAnimation>();
-    window->openSound = std::make_shared<AudioClip>("window_open", 0.4f);
-    window->closeSound = std::make_shared<AudioClip>("window_close", 0.4f);
-    selector->windowsAnimation = Ref<SettingsWindowsAnimation>(window);
-
-    auto* cont = s.createObject("Continue", windowObj, true)->addComponent<Button>();
-    cont->onClick.bind(selector, "LoadScenes");
-    cont->onClick.bind(window, "Close");
-    auto* exit = s.createObject("Exit", windowObj, true)->addComponent<Button>();
-    exit->onClick.bind(selector, "ExitMomentCustom");
-    exit->onClick.bind(window, "Close");
-    windowObj->setActive(false);
-
-    s.createObject("EventSystem")->addComponent<EventSystem>();
-}
+void buildHub(Scene& s) { scenes::buildShellObjects(s, {"ShellMomentA", "ShellMomentB"}); }
 
 void buildMoment(Scene& s, const char* root, int current, int next) {
     auto* obj = s.createObject(root);
