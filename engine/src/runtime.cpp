@@ -72,10 +72,10 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
     log::clear();
     frameDelta_ = config_.frameDelta;
     fixedDelta_ = config_.fixedDelta;
-    for (const char* t : {"Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController"})
+    for (const char* t : {"Untagged", "MainCamera", "Player"})
         tags_.insert(t);
     for (auto& t : config_.tags) tags_.insert(t);
-    auto p = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1, ++sceneHandles_);
+    auto p = std::make_unique<Scene>(*this, "Persistent", -1, ++sceneHandles_);
     p->persistent_ = true;
     p->loaded_ = true;
     persistent_ = p.get();

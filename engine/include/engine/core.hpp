@@ -333,7 +333,6 @@ public:
     static void describe(TypeBuilder<Component>&) {}
 
     SceneObject& sceneObject() const { return *object_; }
-    SceneObject& gameObject() const { return *object_; }
     Transform& transform() const;
     const std::string& objectName() const override;
     Runtime& runtime() const;
