@@ -214,7 +214,7 @@ void Animator::describe(TypeBuilder<Animator>& b) {
         .op("ResetTrigger", &Animator::resetTrigger);
 }
 
-int Animator::stringToHash(std::string_view text) {
+int Animator::nameHash(std::string_view text) {
     std::uint32_t h = 2166136261u;
     for (unsigned char c : text) {
         h ^= c;
@@ -268,7 +268,7 @@ bool Animator::findByHash(int hash, int layer, int& layerOut, int& stateOut) con
         if (layer >= 0 && static_cast<std::size_t>(layer) != l) continue;
         for (std::size_t s = 0; s < layers[l].states.size(); ++s) {
             const std::string& n = layers[l].states[s].name;
-            if (stringToHash(n) == hash || stringToHash(layers[l].name + "." + n) == hash) {
+            if (nameHash(n) == hash || nameHash(layers[l].name + "." + n) == hash) {
                 layerOut = static_cast<int>(l);
                 stateOut = static_cast<int>(s);
                 return true;
@@ -311,7 +311,7 @@ void Animator::play(const std::string& stateName, int layer, float normalizedTim
         return;
     }
     int l = 0, s = 0;
-    if (!findByHash(stringToHash(stateName), layer, l, s)) {
+    if (!findByHash(nameHash(stateName), layer, l, s)) {
         log::engineWrite(log::Level::Warning,
                          "Animator on '" + objectName() + "' has no state '" + stateName + "'", this);
         return;
@@ -485,8 +485,8 @@ AnimatorStateInfo Animator::currentStateInfo(int layer) const {
     const std::string& layerName = built_->layers[static_cast<std::size_t>(layer)].name;
     info.name_ = st->name;
     info.path_ = layerName + "." + st->name;
-    info.fullPathHash = stringToHash(info.path_);
-    info.shortNameHash = stringToHash(st->name);
+    info.fullPathHash = nameHash(info.path_);
+    info.shortNameHash = nameHash(st->name);
     info.length = st->length;
     info.loop = st->loop;
     info.speed = st->speed;

@@ -257,7 +257,7 @@ TEST_F(AnimationTest, UnknownStatesBadLayersAndInactiveObjectsAreIgnoredWithAWar
     clearLog();
 
     animator->play("Missing");
-    animator->play(Animator::stringToHash("Missing"));
+    animator->play(Animator::nameHash("Missing"));
     animator->play("Other", 3);
     obj->setActive(false);
     animator->play("Other");
@@ -290,9 +290,9 @@ TEST_F(AnimationTest, AnimatorWithoutControllerWarnsAndCountsNoLayers) {
 
 TEST_F(AnimationTest, HashesAreStableAndNameBothShortAndFullPaths) {
     // 32-bit FNV-1a reference values.
-    EXPECT_EQ(Animator::stringToHash(""), static_cast<int>(0x811c9dc5u));
-    EXPECT_EQ(Animator::stringToHash("a"), static_cast<int>(0xe40c292cu));
-    EXPECT_EQ(Animator::stringToHash("foobar"), static_cast<int>(0xbf9cf968u));
+    EXPECT_EQ(Animator::nameHash(""), static_cast<int>(0x811c9dc5u));
+    EXPECT_EQ(Animator::nameHash("a"), static_cast<int>(0xe40c292cu));
+    EXPECT_EQ(Animator::nameHash("foobar"), static_cast<int>(0xbf9cf968u));
 
     auto ctrl = oneStateController(2.0f, true);
     ctrl->addLayer("Upper").addState("Wave", 1.0f, false);
@@ -300,22 +300,22 @@ TEST_F(AnimationTest, HashesAreStableAndNameBothShortAndFullPaths) {
     EXPECT_EQ(animator->layerCount(), 2);
 
     AnimatorStateInfo info = animator->currentStateInfo(0);
-    EXPECT_EQ(info.fullPathHash, Animator::stringToHash("Base Layer.Slide"));
-    EXPECT_EQ(info.shortNameHash, Animator::stringToHash("Slide"));
+    EXPECT_EQ(info.fullPathHash, Animator::nameHash("Base Layer.Slide"));
+    EXPECT_EQ(info.shortNameHash, Animator::nameHash("Slide"));
     EXPECT_TRUE(info.isName("Slide"));
     EXPECT_TRUE(info.isName("Base Layer.Slide"));
     EXPECT_FALSE(info.isName("Wave"));
     EXPECT_FLOAT_EQ(info.length, 2.0f);
     EXPECT_TRUE(info.loop);
 
-    EXPECT_TRUE(animator->hasState(0, Animator::stringToHash("Slide")));
+    EXPECT_TRUE(animator->hasState(0, Animator::nameHash("Slide")));
     EXPECT_TRUE(animator->hasState(0, info.fullPathHash));
     EXPECT_FALSE(animator->hasState(1, info.fullPathHash));
-    EXPECT_TRUE(animator->hasState(1, Animator::stringToHash("Upper.Wave")));
+    EXPECT_TRUE(animator->hasState(1, Animator::nameHash("Upper.Wave")));
     EXPECT_FALSE(animator->hasState(2, info.fullPathHash));
     EXPECT_FALSE(animator->hasState(-1, info.fullPathHash));
 
-    animator->play(Animator::stringToHash("Upper.Wave"), -1, 0.5f);
+    animator->play(Animator::nameHash("Upper.Wave"), -1, 0.5f);
     EXPECT_TRUE(animator->currentStateInfo(1).isName("Wave"));
     EXPECT_FLOAT_EQ(animator->currentStateInfo(1).normalizedTime, 0.5f);
 }

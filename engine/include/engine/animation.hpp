@@ -147,7 +147,7 @@ public:
     float speed = 1.0f;
 
     // 32-bit FNV-1a of the bytes, as a signed int; the same on every platform and run.
-    static int stringToHash(std::string_view text);
+    static int nameHash(std::string_view text);
 
     // Enters the state at once and applies its pose. Layer -1 is the first layer that has the
     // state. An unknown state, a bad layer or an inactive object is ignored with a warning.

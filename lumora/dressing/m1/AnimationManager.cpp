@@ -75,7 +75,7 @@ engine::Routine AnimationManager::PlayNextAnimationWithDelay() {
         co_return;
     }
     const std::string& n = clip->name;
-    if (animator->hasState(0, engine::Animator::stringToHash(n))) {
+    if (animator->hasState(0, engine::Animator::nameHash(n))) {
         animator->play(n);
         engine::log::info("Reproduciendo: " + n, this);
         isAnimationPlaying = true;
