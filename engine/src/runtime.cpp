@@ -850,7 +850,7 @@ void Runtime::runRoutines() {
     waitingNext_.clear();
     std::size_t n = waiting_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        auto& t = waiting_[i];
+        std::shared_ptr<RoutineTask> t = std::move(waiting_[i]);  // a condition may start routines
         if (t->stopped || t->finished || t->failed || !t->root) {
             t->queued = false;
             continue;
@@ -870,10 +870,10 @@ void Runtime::runRoutines() {
                 case WaitKind::None: due = true; break;
             }
         }
-        if (due) ready_.push_back(t);
-        else waitingNext_.push_back(t);
+        if (due) ready_.push_back(std::move(t));
+        else waitingNext_.push_back(std::move(t));
     }
-    for (std::size_t i = n; i < waiting_.size(); ++i) waitingNext_.push_back(waiting_[i]);
+    for (std::size_t i = n; i < waiting_.size(); ++i) waitingNext_.push_back(std::move(waiting_[i]));
     waiting_.swap(waitingNext_);
     std::sort(ready_.begin(), ready_.end(), [](const auto& a, const auto& b) { return a->waitSeq < b->waitSeq; });
     for (auto& t : ready_) {

@@ -39,6 +39,10 @@ public:
         co_await nextFrame();
         throw MissingReference("gone");
     }
+    Routine untilThenLog(std::function<bool()> pred) {
+        co_await waitUntil(std::move(pred));
+        log.push_back("until");
+    }
     Routine realtime() {
         co_await waitRealtime(0.25);
         log.push_back("real");
@@ -141,6 +145,21 @@ TEST_F(Routines, AnExceptionEndsTheRoutineAndIsLoggedAtDebug) {
     runFor(0.25);
     EXPECT_EQ(r->log.size(), 2u);
     EXPECT_EQ(countLogContaining("gone", log::Level::Debug), 1);
+}
+
+TEST_F(Routines, AConditionMayStartRoutinesWhileTheWaitsAreChecked) {
+    int checks = 0;
+    // Many waiting routines, so that the list grows past its capacity inside the check.
+    for (int i = 0; i < 64; ++i) r->startRoutine(r->waitThen(10.0, "w"));
+    r->startRoutine(r->untilThenLog([&] {
+        for (int i = 0; i < 64; ++i) r->startRoutine(r->waitThen(0.1, "n"));
+        return ++checks == 2;
+    }));
+    frames(3);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(std::count(r->log.begin(), r->log.end(), "until"), 1);
+    runFor(0.2);
+    EXPECT_EQ(std::count_if(r->log.begin(), r->log.end(), [](const std::string& s) { return s.rfind("n.end", 0) == 0; }), 128);
 }
 
 TEST_F(Routines, DestroyingTheOwnerEndsThem) {
