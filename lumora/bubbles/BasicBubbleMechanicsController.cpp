@@ -25,6 +25,17 @@ std::optional<std::int32_t> waveCount(float q) {
     return static_cast<std::int32_t>(n);
 }
 
+// The bubble's picture: the first sprite renderer on the object or, failing that, among its
+// descendants, as they are once the object is shown (a template may rest inactive).
+engine::SpriteRenderer* pictureOf(const SceneObject& obj) {
+    if (auto* renderer = obj.getComponent<engine::SpriteRenderer>()) return renderer;
+    for (const Transform* child : obj.transform().children()) {
+        if (!child->sceneObject().activeSelf()) continue;
+        if (auto* renderer = pictureOf(child->sceneObject())) return renderer;
+    }
+    return nullptr;
+}
+
 SettingsWindowsAnimation* windowOn(const Ref<SceneObject>& panel) {
     SceneObject* o = panel.get();
     return o ? o->getComponent<SettingsWindowsAnimation>() : nullptr;
@@ -157,8 +168,8 @@ void BasicBubbleMechanicsController::LaunchBubblesFromAllSpawnPoints() {
     // A tiny delay would otherwise start billions of routines at once; no game lasts this long.
     std::int32_t waves = *n;
     if (waves > kMaxWaves) {
-        engine::log::warning("Bubble quiz: " + std::to_string(waves) + " waves asked for; only the first " +
-                                 std::to_string(kMaxWaves) + " are scheduled",
+        engine::log::warning("Bubble quiz: wave count " + std::to_string(waves) + " capped at " +
+                                 std::to_string(kMaxWaves),
                              this);
         waves = kMaxWaves;
     }
@@ -176,26 +187,28 @@ engine::Routine BasicBubbleMechanicsController::CallWithOffset(float delay, floa
 }
 
 void BasicBubbleMechanicsController::LaunchBubblesWithOffset(float yOffset) {
-    // Everything a launch needs is checked first, so a launch happens whole or not at all.
-    if (!currBubble_ || currBubble_->answerOptions.empty()) return missing("no question set with answers; launch skipped");
-    SceneObject* tmpl = bubbleTemplate.get();
-    if (!tmpl || !tmpl->getComponent<Bubble>()) return missing("no bubble template with a Bubble; launch skipped");
-    if (bubbleSpawnPoints.empty()) return missing("no spawn point; launch skipped");
-    if (bubblesDestructionPoints.empty()) return missing("no destination; launch skipped");
-
+    // Checked step by step, so a launch that stops still made the draws before it; what the copy
+    // needs is checked on the template, so no half-made bubble is left outside the pool.
     engine::Random& random = runtime().random();
+    if (bubbleSpawnPoints.empty()) return missing("no spawn point; launch skipped");
     const int spawnIndex = random.range(0, static_cast<int>(bubbleSpawnPoints.size()));
+    if (bubblesDestructionPoints.empty()) return missing("no destination; launch skipped");
     const int destinationIndex = random.range(0, static_cast<int>(bubblesDestructionPoints.size()));
-    Transform* spawn = bubbleSpawnPoints.at(static_cast<std::size_t>(spawnIndex)).get();
-    if (!spawn) return missing("a spawn point is gone; launch skipped");
-    Transform* destination = bubblesDestructionPoints.at(static_cast<std::size_t>(destinationIndex)).get();
 
+    if (!currBubble_ || currBubble_->answerOptions.empty()) return missing("no question set with answers; launch skipped");
     const std::vector<BubbleOption>& options = currBubble_->answerOptions;
     const int answers = static_cast<int>(options.size());
     if (isRandomAnswers) bubbleIndex_ = random.range(0, answers);
     if (bubbleIndex_ >= answers || bubbleIndex_ < 0) bubbleIndex_ = 0;
     const int index = bubbleIndex_;
     const BubbleOption option = options.at(static_cast<std::size_t>(index));
+
+    Transform* spawn = bubbleSpawnPoints.at(static_cast<std::size_t>(spawnIndex)).get();
+    if (!spawn) return missing("a spawn point is gone; launch skipped");
+    SceneObject* tmpl = bubbleTemplate.get();
+    if (!tmpl || !tmpl->getComponent<Bubble>()) return missing("no bubble template with a Bubble; launch skipped");
+    if (!pictureOf(*tmpl)) return missing("the bubble template has no sprite renderer for its picture; launch skipped");
+    Transform* destination = bubblesDestructionPoints.at(static_cast<std::size_t>(destinationIndex)).get();
 
     const engine::Vec3 at = spawn->position() + engine::Vec3(0.0f, yOffset, 0.0f);
     SceneObject* obj = runtime().instantiate(*tmpl, at, engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
@@ -204,10 +217,8 @@ void BasicBubbleMechanicsController::LaunchBubblesWithOffset(float yOffset) {
     Bubble* bubble = obj->getComponent<Bubble>();
     bubble->Launch(spawn, destination);
 
-    auto* picture = obj->getComponent<engine::SpriteRenderer>();
-    if (!picture) picture = obj->getComponentInChildren<engine::SpriteRenderer>();
-    if (picture) picture->sprite = option.sprite;
-    else missing("the bubble has no sprite renderer for its picture");
+    if (engine::SpriteRenderer* picture = pictureOf(*obj)) picture->sprite = option.sprite;
+    else engine::log::debug("Bubble quiz: the new bubble has no sprite renderer; no picture", this);
 
     bubble->typeObject = option.isCorrect ? Bubble::TypeObject::GoodObject : Bubble::TypeObject::BadObject;
     bubble->bubbleIndex = index;
@@ -232,7 +243,7 @@ void BasicBubbleMechanicsController::ValidateAnswer(Bubble* bubble) {
     if (!currBubble_) return missing("no current question set to validate against");
     const std::vector<BubbleOption>& options = currBubble_->answerOptions;
     if (bubble->bubbleIndex < 0 || bubble->bubbleIndex >= static_cast<int>(options.size()))
-        return missing("the bubble's answer index is outside the question's answers");
+        return engine::log::debug("Bubble quiz: the bubble's answer index is outside the question's answers", this);
     const BubbleOption option = options.at(static_cast<std::size_t>(bubble->bubbleIndex));
 
     if (option.audioClipbubbleOption) startRoutine(PlayAudioAndWait(option.audioClipbubbleOption), "PlayAudioAndWait");
@@ -252,9 +263,9 @@ engine::Routine BasicBubbleMechanicsController::PlayAudioAndWait(engine::Asset<e
 }
 
 void BasicBubbleMechanicsController::ShowObject(const Ref<SceneObject>& tmpl) {
-    if (!tmpl) return missing("no check template to show");
+    if (!tmpl) return engine::log::debug("Bubble quiz: no check template to show", this);
     engine::Camera* camera = engine::Camera::main();
-    if (!camera) return missing("no main camera to show the check mark in front of");
+    if (!camera) return engine::log::debug("Bubble quiz: no main camera to show the check mark in front of", this);
     SceneObject* mark = runtime().instantiate(*tmpl);
     if (!mark) return;
     // Kept fixed in the user's view: the template's pose becomes relative to the camera.
@@ -287,7 +298,7 @@ engine::Routine BasicBubbleMechanicsController::EndGameSequence() {
         co_return;
     }
     if (!keeper) {
-        missing("no score keeper; the end sequence stops");
+        engine::log::debug("Bubble quiz: no score keeper; the end sequence stops", this);
         co_return;
     }
     TextScore->text = keeper->GetScoreString();

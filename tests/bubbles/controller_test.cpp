@@ -218,7 +218,7 @@ TEST_F(QuizTest, ATinyDivisorIsCappedInsteadOfStartingBillionsOfLaunches) {
     game->creationDelay = 1e-9f;
     clearLog();
     game->StartGame();
-    EXPECT_EQ(countLogContaining("only the first 10000 are scheduled", engine::log::Level::Warning), 1);
+    EXPECT_EQ(countLogContaining("capped at 10000", engine::log::Level::Warning), 1);
     EXPECT_EQ(systemInfo().size(), 3u * (BasicBubbleMechanicsController::kMaxWaves + 1));
 }
 
@@ -341,11 +341,12 @@ TEST_F(QuizTest, ARightPopShowsItsEntryPlaysItsClipLaterAndFlashesTheCheckMark) 
     EXPECT_EQ(keeper->GetScore(), 15.0f) << "the bubbles score themselves";
 }
 
+// None of these is a reference the quiz requires, so each is a silent (debug) skip.
 TEST_F(QuizTest, AValidationThatStopsPartWayLeavesLaterPopsCounting) {
     struct Case {
         const char* name;
         std::function<void(QuizTest&, Bubble&)> fault;
-        const char* error;
+        const char* skip;
     };
     for (const Case& c : {
              Case{"answer index past the list", [](QuizTest&, Bubble& b) { b.bubbleIndex = 99; }, "answer index"},
@@ -361,7 +362,8 @@ TEST_F(QuizTest, AValidationThatStopsPartWayLeavesLaterPopsCounting) {
         ASSERT_EQ(seen.size(), 3u);
         c.fault(*this, *seen[0].bubble);
         pop(seen[0].bubble);
-        EXPECT_EQ(countLogContaining(c.error, engine::log::Level::Error), 1);
+        EXPECT_EQ(countLogContaining(c.skip, engine::log::Level::Debug), 1);
+        EXPECT_TRUE(logTexts(engine::log::Level::Error).empty());
         EXPECT_FALSE(game->isAnswerBeingValidated());
         runFor(1.5);
         pop(seen[2].bubble);
@@ -545,6 +547,7 @@ TEST_F(QuizTest, MissingSceneDataIsReportedAndThatStepIsSkipped) {
         double seconds;
         const char* error;
         std::function<void(QuizTest&)> then;
+        int draws = -1;  // spawn and destination draws made by the first launch; -1: no launch
     };
     auto start = [](QuizTest& t) { t.game->StartGame(); };
     auto end = [](QuizTest& t) { t.game->EndGame(); };
@@ -562,26 +565,27 @@ TEST_F(QuizTest, MissingSceneDataIsReportedAndThatStepIsSkipped) {
              Case{"two question sets", [](QuizTest& t) { t.game->dataBubbles.push_back(t.game->dataBubbles.front()); },
                   start, 1.0, "no current question set", noBubbles},
              Case{"a set without answers", [](QuizTest& t) { t.game->dataBubbles.front().answerOptions.clear(); }, start,
-                  0.5, "no question set with answers", noBubbles},
+                  0.5, "no question set with answers", noBubbles, 2},
              Case{"question clip without a source", [](QuizTest& t) { t.game->audioSourceBubbleOption = nullptr; }, start,
                   1.0, "no audio source for the question", [](QuizTest& t) { EXPECT_TRUE(t.systemInfo().empty()); }},
              Case{"no bubble template", [](QuizTest& t) { t.game->bubbleTemplate = nullptr; }, start, 0.5,
-                  "no bubble template", noBubbles},
+                  "no bubble template", noBubbles, 2},
              Case{"a template without a Bubble",
                   [](QuizTest& t) { t.game->bubbleTemplate = t.rt().createPrefab("Plain"); }, start, 0.5,
-                  "no bubble template", noBubbles},
+                  "no bubble template", noBubbles, 2},
              Case{"no spawn point", [](QuizTest& t) { t.game->bubbleSpawnPoints.clear(); }, start, 0.5, "no spawn point",
                   [](QuizTest& t) {
                       EXPECT_EQ(t.systemInfo(), (Texts{"0.5", "2", "3"})) << "0 / 1 is one wave";
                       EXPECT_TRUE(t.live().empty());
-                  }},
+                  },
+                  0},
              Case{"no destination", [](QuizTest& t) { t.game->bubblesDestructionPoints.clear(); }, start, 0.5,
-                  "no destination", noBubbles},
+                  "no destination", noBubbles, 1},
              Case{"a spawn point that is gone",
                   [](QuizTest& t) {
                       for (auto& s : t.game->bubbleSpawnPoints) s = nullptr;
                   },
-                  start, 0.5, "a spawn point is gone", noBubbles},
+                  start, 0.5, "a spawn point is gone", noBubbles, 2},
              Case{"a template without a sprite renderer",
                   [](QuizTest& t) {
                       SceneObject* plain = t.rt().createPrefab("NoPicture");
@@ -590,10 +594,21 @@ TEST_F(QuizTest, MissingSceneDataIsReportedAndThatStepIsSkipped) {
                   },
                   start, 0.5, "no sprite renderer",
                   [](QuizTest& t) {
-                      ASSERT_EQ(t.live().size(), 1u);
-                      EXPECT_EQ(t.live()[0]->typeObject, Bubble::TypeObject::GoodObject) << "the rest of the launch goes on";
-                      EXPECT_EQ(t.game->bubblePool().size(), 1u);
-                  }},
+                      EXPECT_TRUE(t.live().empty()) << "no bubble outside the pool, without its answer";
+                      EXPECT_TRUE(t.game->bubblePool().empty());
+                      EXPECT_EQ(t.game->bubbleIndex(), 0);
+                  },
+                  2},
+             Case{"a picture only on a hidden part",
+                  [](QuizTest& t) {
+                      SceneObject* plain = t.rt().createPrefab("HiddenPicture");
+                      plain->addComponent<Bubble>();
+                      SceneObject* hidden = t.rt().createPrefab("Hidden", plain);
+                      t.rt().createPrefab("Picture", hidden)->addComponent<engine::SpriteRenderer>();
+                      hidden->setActive(false);
+                      t.game->bubbleTemplate = plain;
+                  },
+                  start, 0.5, "no sprite renderer", noBubbles, 2},
              Case{"no score label", [](QuizTest& t) { t.game->TextScore = nullptr; }, end, 11.0, "no score label",
                   [](QuizTest& t) { EXPECT_FALSE(t.endPanel->activeSelf()) << "the rest of the sequence is skipped"; }},
              Case{"no end panel", [](QuizTest& t) { t.game->EndPanel = nullptr; }, end, 11.0, "no end panel",
@@ -607,6 +622,13 @@ TEST_F(QuizTest, MissingSceneDataIsReportedAndThatStepIsSkipped) {
         runFor(c.seconds);
         EXPECT_GE(countLogContaining(c.error, engine::log::Level::Error), 1);
         c.then(*this);
+        if (c.draws >= 0) {
+            // A launch that stops part-way has still drawn what came before the missing piece.
+            engine::Random mirror(0);
+            if (c.draws >= 1) mirror.range(0, 3);
+            if (c.draws >= 2) mirror.range(0, 2);
+            EXPECT_EQ(rt().random().nextUInt(), mirror.nextUInt()) << "draws made: " << c.draws;
+        }
     }
 }
 
