@@ -164,15 +164,22 @@ TEST_F(Steps, StartPlacesThePlayerHidesTheDocumentAndRaisesTheStartList) {
     EXPECT_FALSE(doc()->activeSelf());
     for (SceneObject* e : elements) EXPECT_FALSE(e->activeSelf());  // start activates no step
 
+    // Every enabling places the player again, not only the first.
+    rig().setPosition(Vec3(9, 9, 9));
+    manager->setEnabled(false);
+    EXPECT_EQ(rig().position(), Vec3(9, 9, 9));
+    manager->setEnabled(true);
+    EXPECT_EQ(rig().position(), Vec3(1, 0, 3));
+
     restart();
-    int raisedAtStart = 0;
+    std::vector<bool> docWhenRaised;
     scene("M1", [&](Scene& s) {
         manager = s.createObject("M1Manager")->addComponent<StepManager>();
-        manager->onStartForMoment1.addListener([&] { ++raisedAtStart; });
+        manager->onStartForMoment1.addListener([&] { docWhenRaised.push_back(doc()->activeSelf()); });
     });
     bootHub({"M1"});
     enter("M1");
-    EXPECT_EQ(raisedAtStart, 1);
+    EXPECT_EQ(docWhenRaised, (std::vector<bool>{false}));  // raised once, after the document went away
 }
 
 TEST_F(Steps, JumpsAreRefusedDuringTheCooldownAndWhileTheNarrationPlays) {
@@ -181,7 +188,9 @@ TEST_F(Steps, JumpsAreRefusedDuringTheCooldownAndWhileTheNarrationPlays) {
         bool narration;
         int jumps;
     };
-    for (Case c : {Case{2.0, false, 1}, Case{7.0, false, 2}, Case{7.0, true, 0}}) {
+    // Either side of the 6 s default, and the narration refusing even after it.
+    for (Case c : {Case{2.0, false, 1}, Case{5.9, false, 1}, Case{6.1, false, 2}, Case{7.0, false, 2},
+                   Case{7.0, true, 0}}) {
         restart();
         boot();
         if (c.narration) {

@@ -28,6 +28,32 @@ protected:
     }
 };
 
+// Scene data and bindings reach these components by name: fields in declaration order
+// ("+" public, "-" private) and the operations.
+TEST(GuidanceRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
+    struct Registered {
+        const TypeInfo& type;
+        std::vector<std::string> fields;
+        std::vector<std::string> operations;
+    };
+    const std::vector<Registered> table = {
+        {GlobalPlayerCustomProperties::staticType(), {}, {"PlayerSetPosition"}},
+        {RotationOfPlayer::staticType(), {"+player"}, {}},
+        {Lumora::Utilidades::LumoraLookAt::staticType(), {"+target", "+loockX", "+loockY", "+loockZ"}, {"FindMainCamera"}},
+        {VRCanvasInFront::staticType(), {}, {}},
+        {VRCanvasParent::staticType(), {}, {}},
+    };
+    for (const Registered& r : table) {
+        std::vector<std::string> fields, operations;
+        for (const FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
+        for (const OperationInfo& op : r.type.operations) operations.push_back(op.name);
+        EXPECT_EQ(fields, r.fields) << r.type.name;
+        EXPECT_EQ(operations, r.operations) << r.type.name;
+    }
+    Lumora::Utilidades::LumoraLookAt look;
+    EXPECT_TRUE(look.loockX && look.loockY && look.loockZ);  // every axis followed unless told
+}
+
 // ---- player placement ------------------------------------------------------------------------------
 
 class Placement : public GuidanceTest {};

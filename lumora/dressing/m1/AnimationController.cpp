@@ -1,8 +1,9 @@
 #include "dressing/m1/AnimationController.hpp"
 
 void AnimationController::describe(engine::TypeBuilder<AnimationController>& b) {
+    // The animator and the state name come with initialize(), not from scene data.
     using S = AnimationController;
-    b.privateField("animator", &S::animator).op("Play", &S::Play).op("CheckIfFinished", &S::CheckIfFinished);
+    b.op("Play", &S::Play).op("CheckIfFinished", &S::CheckIfFinished);
 }
 
 void AnimationController::initialize(engine::Animator* a, std::string animationName) {

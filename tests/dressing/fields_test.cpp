@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dressing/m0/ApositosCaredon2NextStep.hpp"
+#include "dressing/m0/DocDesactive.hpp"
+#include "dressing/m0/ManagerMoment0APCaredon2.hpp"
+#include "dressing/m0/MyAnimationEventReceiver.hpp"
+#include "dressing/m1/AnimationController.hpp"
+#include "dressing/m1/AnimationManager.hpp"
+#include "dressing/m1/StepManager.hpp"
+#include "dressing/m2/M2CaredonAP2.hpp"
+#include "dressing/m3/MomentCaredonManager.hpp"
+#include "dressing/m6/M6AP2StepManager.hpp"
+#include "dressing/m6/M6AP2StepSelector.hpp"
+#include "dressing/m6/M6CaredonAP2.hpp"
+#include "dressing/m7/M7CaredonContinue.hpp"
+
+namespace {
+
+// Scene data and event bindings reach these components by name: the serialized fields (in
+// declaration order, "+" public, "-" private) and the operations are their contract.
+struct Registered {
+    const engine::TypeInfo& type;
+    std::vector<std::string> fields;
+    std::vector<std::string> operations;
+};
+
+std::vector<std::string> fieldsOf(const engine::TypeInfo& t) {
+    std::vector<std::string> out;
+    for (const engine::FieldInfo* f : t.allFields()) out.push_back((f->isPublic ? "+" : "-") + f->name);
+    return out;
+}
+
+std::vector<std::string> operationsOf(const engine::TypeInfo& t) {
+    std::vector<std::string> out;
+    for (const engine::OperationInfo& op : t.operations) out.push_back(op.name);
+    return out;
+}
+
+TEST(DressingRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
+    const std::vector<Registered> table = {
+        {ApositosCaredon2NextStep::staticType(), {"+events", "+currentEvent", "+maxEvents"}, {"NextSteps", "SetCurrentStep"}},
+        {DocDesactive::staticType(), {"-doc"}, {"Desact"}},
+        {ManagerMoment0APCaredon2::staticType(), {"-player", "-humans"}, {"SelectHuman", "DesactHumans", "SetPlayerPosition"}},
+        {MyAnimationEventReceiver::staticType(), {"+OnEndAnimation", "+AnimationEvents"}, {"OnAnimationEnd", "AnimationEvent"}},
+        {M2CaredonAP2::staticType(),
+         {"-startPositionPlayer", "+OnStartMoment"},
+         {"StartMoment", "ExitMoment", "EnterMomentCustom", "DocDesact", "SelectCharacter", "ActivateItem"}},
+        {MomentCaredonManager::staticType(),
+         {"-startPositionPlayer", "-OnStartMoment"},
+         {"StartMoment", "ExitMoment", "ExitMomentCustom", "EnterMomentCustom", "DocDesact", "SelectCharacter", "DesactHuman",
+          "AutoDestroy"}},
+        {M6CaredonAP2::staticType(), {"-startPositionPlayer", "-OnStartMoment"}, {"StartMoment", "ExitMoment"}},
+        {M6AP2StepManager::staticType(), {"+M6_1", "+M6_2"}, {"SelectM6_1", "SelectM6_2"}},
+        {M6AP2StepSelector::staticType(), {"-M6_1", "-M6_2"}, {"ExitMoment", "EnterMomentCustom", "SelectCharacter"}},
+        {M7CaredonContinue::staticType(),
+         {"-currentSceneNameCustom", "-nextSceneNameCustomM6_1", "-nextSceneNameCustomM6_2"},
+         {"OpenSelection"}},
+        {StepManager::staticType(),
+         {"-onStartForMoment1", "-onStepComplete", "-onFinishedMoment", "+playerStartPosition", "-animationManager", "-steps",
+          "-audioSource", "+currentStepIndex", "-jumpStepCooldown"},
+         {"JumpStep", "OnCompleteStep", "StartStepNext", "ExitMoment"}},
+        {AnimationManager::staticType(),
+         {"-animator", "-animations", "-currentAnimationIndex", "-animationStartDelay", "+onAnimationEnd"},
+         {"Start", "PlayNextAnimation", "OnAnimationFinished"}},
+        // Its animator and state name come with its initialisation, not from scene data.
+        {AnimationController::staticType(), {}, {"Play", "CheckIfFinished"}},
+    };
+    for (const Registered& r : table) {
+        EXPECT_EQ(fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(operationsOf(r.type), r.operations) << r.type.name;
+    }
+}
+
+}  // namespace
