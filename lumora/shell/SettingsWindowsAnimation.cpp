@@ -7,11 +7,12 @@ using engine::SceneObject;
 
 void SettingsWindowsAnimation::describe(engine::TypeBuilder<SettingsWindowsAnimation>& b) {
     using S = SettingsWindowsAnimation;
+    // The recorded scale and the source are the window's own, taken when it wakes.
     b.field("playOnAwake", &S::playOnAwake)
-        .field("startScale", &S::startScale)
+        .privateField("startScale", &S::startScale)
         .field("openSound", &S::openSound)
         .field("closeSound", &S::closeSound)
-        .field("audioSource", &S::audioSource)
+        .privateField("audioSource", &S::audioSource)
         .op("Open", static_cast<void (S::*)()>(&S::Open))
         .op("Close", static_cast<void (S::*)()>(&S::Close))
         .op("Close", static_cast<void (S::*)(SceneObject*)>(&S::Close))

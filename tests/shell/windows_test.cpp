@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/ui.hpp"
 #include "fixture.hpp"
 #include "shell/SceneAsynLoader.hpp"
@@ -130,6 +135,57 @@ TEST_F(Windows, SetInteractuableButtonsReachesInactiveChildren) {
     window->SetInteractuableButtons(false);
     EXPECT_FALSE(a->interactable);
     EXPECT_FALSE(b->interactable);
+}
+
+// Scene data and designer bindings address these by name, so names, order and access matter.
+TEST(ShellRegistry, FieldsInDeclarationOrderAndOperationsByName) {
+    struct Case {
+        const TypeInfo& type;
+        std::vector<std::string> fields;
+        std::vector<std::string> privateFields;
+        std::vector<std::pair<std::string, ArgKind>> operations;
+    };
+    const Case cases[] = {
+        {SceneAsynLoader::staticType(),
+         {"sceneNames", "OnStartLoadScene", "OnLoadScene", "OnStartUnloadScene", "OnUnloadScene",
+          "OnStartLoadSceneChange", "OnUnloadSceneChange"},
+         {},
+         {{"LoadSceneIndex", ArgKind::Int}, {"UnloadSceneIndex", ArgKind::Int}}},
+        {UnLoadAndLoadNextScene::staticType(),
+         {"currentSceneName", "nextSceneName", "windowsAnimation"},
+         {},
+         {{"OpenInterfaceSelect", ArgKind::None}, {"LoadScenes", ArgKind::None}, {"ExitMomentCustom", ArgKind::None}}},
+        {CustomNextScene::staticType(),
+         {"currentSceneNameCustom", "nextSceneNameCustom"},
+         {},
+         {{"OpenSelection", ArgKind::None}}},
+        {MainSceneLoader::staticType(),
+         {"mainSceneName"},
+         {},
+         {{"LoadSceneMain", ArgKind::String}, {"UnLoadSceneMain", ArgKind::String}}},
+        {SettingsWindowsAnimation::staticType(),
+         {"playOnAwake", "startScale", "openSound", "closeSound", "audioSource"},
+         {"startScale", "audioSource"},
+         {{"Open", ArgKind::None},
+          {"Close", ArgKind::None},
+          {"Close", ArgKind::Object},
+          {"CloseAndOpenWindow", ArgKind::Object},
+          {"CloseWindowWithoutOpeningAnother", ArgKind::None},
+          {"OpenPopup", ArgKind::Object},
+          {"SetInteractuableButtons", ArgKind::Bool}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.name);
+        std::vector<std::string> names;
+        for (const FieldInfo* f : c.type.allFields()) {
+            names.push_back(f->name);
+            const bool hidden =
+                std::find(c.privateFields.begin(), c.privateFields.end(), f->name) != c.privateFields.end();
+            EXPECT_EQ(f->isPublic, !hidden) << f->name;
+        }
+        EXPECT_EQ(names, c.fields);
+        for (const auto& [op, kind] : c.operations) EXPECT_NE(c.type.findOperation(op, kind), nullptr) << op;
+    }
 }
 
 class Selector : public support::EngineTest {
