@@ -646,6 +646,7 @@ std::string Runtime::pathOf(const SceneObject& obj) {
 void Runtime::queueStart(Component& c) {
     if (!c.isBehaviour_) return;
     auto& b = static_cast<Behaviour&>(c);
+    b.enabledFrame_ = frameCount_;
     if (b.started_ || b.startQueued_) return;
     b.startQueued_ = true;
     pendingStarts_.push_back(Ref<Behaviour>(&b));
@@ -991,7 +992,8 @@ void Runtime::runStarts() {
             b->startQueued_ = false;
             continue;
         }
-        if (b->enabled_ && b->enabledCalled_ && b->sceneObject().activeInHierarchy()) {
+        // Enabled in an earlier frame: one enabled during this frame's input waits for the next.
+        if (b->enabled_ && b->enabledCalled_ && frameCount_ > b->enabledFrame_ && b->sceneObject().activeInHierarchy()) {
             b->started_ = true;
             b->startQueued_ = false;
             detail::guarded("start", b, [&] { b->start(); });

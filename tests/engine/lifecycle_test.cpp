@@ -149,6 +149,31 @@ TEST_F(Lifecycle, ComponentAddedAtRunTimeWakesAtOnceAndStartsNextFrame) {
     EXPECT_EQ(take(), (V{"late.start"}));
 }
 
+// Activates an object during step 1, as scripted input does.
+class InputActivator : public Service {
+public:
+    explicit InputActivator(Runtime& rt) : Service(rt) {}
+    SceneObject* target = nullptr;
+    void input() override {
+        if (target) target->setActive(true);
+        target = nullptr;
+    }
+};
+
+TEST_F(Lifecycle, ABehaviourEnabledDuringInputStartsInTheNextFrame) {
+    SceneObject* o = nullptr;
+    startWith([&](Scene& s) {
+        o = s.createObject("O");
+        o->setActive(false);
+        probe::addProbe(o, "o");
+    });
+    rt().service<InputActivator>().target = o;
+    frames(1);
+    EXPECT_EQ(take(), (V{"o.awake", "o.enable"}));
+    frames(1);
+    EXPECT_EQ(take(), (V{"o.start"}));
+}
+
 TEST_F(Lifecycle, UpdateOrderFollowsCreationDepthFirstAndCallbacksMayDestroyOthers) {
     std::vector<std::string> order;
     Probe* killer = nullptr;

@@ -413,6 +413,7 @@ private:
     friend struct RoutineTask;
     bool started_ = false;
     bool startQueued_ = false;
+    std::int64_t enabledFrame_ = 0;  // the frame of the latest enabling
     std::vector<std::shared_ptr<RoutineTask>> routines_;
 };
 
