@@ -762,6 +762,15 @@ bool isCollider(const Behaviour& b) {
     return b.type().isA(colliderType);
 }
 
+// A collider a query may report: a live collider on a layer of the mask, a trigger only when
+// queries hit triggers.
+bool queryable(Behaviour& b, int layerMask, bool triggers) {
+    if (!isCollider(b)) return false;
+    auto& c = static_cast<Collider&>(b);
+    if (!c.isActiveAndEnabled() || !inMask(layerMask, c.sceneObject().layer())) return false;
+    return !c.isTrigger || triggers;
+}
+
 }  // namespace
 
 // ---- components ------------------------------------------------------------------------------------
@@ -1285,10 +1294,8 @@ std::vector<RaycastHit> Physics::raycastAll(const Vec3& origin, const Vec3& dire
     bool triggers = hitTriggers.value_or(queriesHitTriggers);
     Shape shape;
     for (Behaviour* b : rt_.behaviours()) {
-        if (!isCollider(*b)) continue;
+        if (!queryable(*b, layerMask, triggers)) continue;
         auto* c = static_cast<Collider*>(b);
-        if (!c->isActiveAndEnabled() || !inMask(layerMask, c->sceneObject().layer())) continue;
-        if (c->isTrigger && !triggers) continue;
         PhysicsAccess::build(*c, shape);
         RayHitInfo h;
         if (!rayShape(shape, origin, d, maxDistance, h)) continue;
@@ -1325,10 +1332,8 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
     probe.bounds = Bounds(center, Vec3(2.0f * radius));
     Shape shape;
     for (Behaviour* b : rt_.behaviours()) {
-        if (!isCollider(*b)) continue;
+        if (!queryable(*b, layerMask, triggers)) continue;
         auto* c = static_cast<Collider*>(b);
-        if (!c->isActiveAndEnabled() || !inMask(layerMask, c->sceneObject().layer())) continue;
-        if (c->isTrigger && !triggers) continue;
         PhysicsAccess::build(*c, shape);
         if (!shape.bounds.intersects(probe.bounds)) continue;
         Contact unused;
