@@ -1,0 +1,27 @@
+#pragma once
+// Named event lists: a designer-bound call raises the first entry of the given name.
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+struct CustomEvents {
+    std::string eventName;
+    engine::EventList<> customEvents;  // may be absent (empty)
+
+    void remapRefs(const engine::Remap& remap) { engine::remapRefs(customEvents, remap); }
+};
+
+class LaunchCustomEvents : public engine::Behaviour {
+    ENGINE_COMPONENT(LaunchCustomEvents, engine::Behaviour)
+public:
+    std::vector<CustomEvents> customEventsList;
+
+    // Launches nested deeper than this (an entry whose list launches itself) are refused.
+    static constexpr int kMaxNesting = 32;
+
+    void LaunchCustomEvent(std::string customEventName);
+
+private:
+    int nesting_ = 0;
+};
