@@ -1,5 +1,6 @@
-// Session script actions for the keyboard:
+// Session script actions for the keyboard and the hand controllers:
 //   at 2.5 key <KeyName> down|up
+//   at 3.0 button <ButtonName> down|up
 #include <string>
 
 #include "engine/input.hpp"
@@ -31,8 +32,31 @@ bool keyAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) {
     return true;
 }
 
+bool buttonAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) {
+    const std::string& name = a.words.at(0);
+    const std::string& direction = a.words.at(1);
+    auto button = engine::controllerButtonFromName(name);
+    if (!button) {
+        error = "unknown button '" + name + "'";
+        return false;
+    }
+    if (a.words.size() > 2) {
+        error = "unexpected '" + a.words.at(2) + "' after button " + name;
+        return false;
+    }
+    bool down = false;
+    if (direction == "down") down = true;
+    else if (direction != "up") {
+        error = "button " + name + ": expected 'down' or 'up', got '" + direction + "'";
+        return false;
+    }
+    engine::Input::applyButtonNow(rt, *button, down);
+    return true;
+}
+
 const bool registered = [] {
     registerAction("key", 2, keyAction);
+    registerAction("button", 2, buttonAction);
     return true;
 }();
 

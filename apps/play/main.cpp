@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "engine/prefs.hpp"
 #include "experience.hpp"
 #include "script.hpp"
 
@@ -24,7 +26,7 @@ const char* kUsage =
 struct Options {
     std::string experience;
     std::string script;
-    std::string prefs;
+    std::optional<std::string> prefs;
     double seconds = -1.0;
     double fps = 72.0;
     std::uint64_t seed = 0;
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
         } else if (a == "--script") {
             if (!value(opt.script)) return usageError("--script needs a file");
         } else if (a == "--prefs") {
-            if (!value(opt.prefs)) return usageError("--prefs needs a path");
+            if (!value(v)) return usageError("--prefs needs a path");
+            opt.prefs = v;
         } else if (a == "--seconds") {
             if (!value(v) || !parsePositive(v, opt.seconds)) return usageError("--seconds needs a number above 0");
         } else if (a == "--fps") {
@@ -133,6 +136,18 @@ int main(int argc, char** argv) {
         if (e.level == engine::log::Level::Debug && !opt.verbose) return;
         std::cout << fmt::format("[{:7.3f}] {:<5} {}\n", e.time, engine::log::levelName(e.level), e.text);
     });
+    // The one file that keeps user data; the store checks the path and reports what is wrong.
+    std::string prefsProblem;
+    if (opt.prefs) {
+        if (!engine::preferences(rt).open(*opt.prefs, &prefsProblem)) {
+            engine::log::setListener({});
+            return usageError("--prefs: " + prefsProblem);
+        }
+    } else if (auto path = engine::Preferences::defaultPath(); path.empty()) {
+        engine::log::warning("No user data folder known: preferences are kept for this run only");
+    } else if (!engine::preferences(rt).open(path, &prefsProblem)) {
+        engine::log::warning("Preferences kept for this run only: " + prefsProblem);
+    }
     exp->setup(rt);
     auto& driver = rt.service<scenes::ScriptDriver>();
     driver.load(*script);
@@ -140,6 +155,8 @@ int main(int argc, char** argv) {
     rt.start();
     // A stopped game clock must not hold the player forever: real time bounds the run too.
     while (rt.time() < seconds - 1e-9 && !driver.failure() && rt.unscaledTime() < seconds * 10.0 + 60.0) rt.step();
+    // Orderly exit: unsaved preferences are written now, so a failure is printed.
+    if (engine::preferences(rt).unsaved()) engine::preferences(rt).save();
     engine::log::setListener({});
     if (auto& f = driver.failure()) {
         std::cerr << fmt::format("lumora-play: {}:{}: {}\n", scriptName, f->line, f->message);

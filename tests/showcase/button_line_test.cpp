@@ -1,0 +1,49 @@
+#include "engine/input.hpp"
+#include "fixture.hpp"
+#include "script.hpp"
+
+namespace {
+
+class ButtonLine : public support::EngineTest {
+protected:
+    void SetUp() override {
+        startWith([](engine::Scene& s) { s.createObject("Thing"); });
+    }
+    const std::optional<scenes::ScriptError>& play(const char* text) {
+        scenes::ScriptError err;
+        auto script = scenes::parseScript(text, err);
+        EXPECT_TRUE(script.has_value()) << err.message;
+        auto& driver = rt().service<scenes::ScriptDriver>();
+        driver.load(script ? *script : scenes::Script{});
+        frames(1);
+        return driver.failure();
+    }
+};
+
+TEST_F(ButtonLine, PressesAControllerButtonForTheFrameItBelongsTo) {
+    auto& input = rt().service<engine::Input>();
+    EXPECT_FALSE(play("at 0 button Menu down\n").has_value());
+    EXPECT_TRUE(input.getButtonDown(engine::ControllerButton::Menu));
+    EXPECT_TRUE(input.getButton(engine::ControllerButton::Menu));
+    frames(1);
+    EXPECT_FALSE(input.getButtonDown(engine::ControllerButton::Menu));
+    EXPECT_TRUE(input.getButton(engine::ControllerButton::Menu));
+    EXPECT_FALSE(play("at 0 button Menu up\n").has_value());
+    EXPECT_TRUE(input.getButtonUp(engine::ControllerButton::Menu));
+    EXPECT_FALSE(input.getButton(engine::ControllerButton::Menu));
+}
+
+TEST_F(ButtonLine, BadNamesAndDirectionsStopTheSession) {
+    struct Case {
+        const char* line;
+        const char* fragment;
+    };
+    for (Case c : {Case{"at 0 button Start down", "unknown button"}, Case{"at 0 button Menu sideways", "expected 'down'"},
+                   Case{"at 0 button Menu down now", "unexpected"}}) {
+        auto& failure = play(c.line);
+        ASSERT_TRUE(failure.has_value()) << c.line;
+        EXPECT_NE(failure->message.find(c.fragment), std::string::npos) << failure->message;
+    }
+}
+
+}  // namespace
