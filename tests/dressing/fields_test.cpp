@@ -7,9 +7,15 @@
 #include "dressing/m0/DocDesactive.hpp"
 #include "dressing/m0/ManagerMoment0APCaredon2.hpp"
 #include "dressing/m0/MyAnimationEventReceiver.hpp"
+#include "dressing/m1/AnchorsTypeManager.hpp"
 #include "dressing/m1/AnimationController.hpp"
 #include "dressing/m1/AnimationManager.hpp"
+#include "dressing/m1/ArmAnchor.hpp"
+#include "dressing/m1/HandTagManager.hpp"
+#include "dressing/m1/HandWashingManager.hpp"
 #include "dressing/m1/StepManager.hpp"
+#include "dressing/m1/WaterSplash.hpp"
+#include "dressing/m1/WetEffect.hpp"
 #include "dressing/m2/M2CaredonAP2.hpp"
 #include "dressing/m3/MomentCaredonManager.hpp"
 #include "dressing/m6/M6AP2StepManager.hpp"
@@ -67,6 +73,17 @@ TEST(DressingRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
          {"Start", "PlayNextAnimation", "OnAnimationFinished"}},
         // Its animator and state name come with its initialisation, not from scene data.
         {AnimationController::staticType(), {}, {"Play", "CheckIfFinished"}},
+        {ArmAnchor::staticType(), {"+tagEventPairs", "+currentType"}, {"ChangeType", "ActivateCollider"}},
+        {AnchorsTypeManager::staticType(), {"+AnchorList"}, {"SetAnchorsType"}},
+        {HandTagManager::staticType(), {}, {"ChangeTag"}},
+        {HandWashingManager::staticType(),
+         {"+DescripcionDelPaso", "+armsAnchor", "+OnAllAnchorsActivated", "+OnAllAnchorsDeactivated", "-isReady",
+          "-starOnAwake"},
+         {"ActivateAnchors", "CheckAnchorsDeactivation", "OnCompletedWashing", "AutoDesactAnchors"}},
+        {WaterSplash::staticType(),
+         {"+rayDistance", "+targetObject", "+activateObject", "+onCollision", "+onCollisionExit", "+raycastLayers"},
+         {}},
+        {WetEffect::staticType(), {"+material", "+initialAlpha", "+summonFactor"}, {"AddValueWet"}},
     };
     for (const Registered& r : table) {
         EXPECT_EQ(fieldsOf(r.type), r.fields) << r.type.name;
