@@ -1062,6 +1062,7 @@ void Runtime::step() {
     runRoutines();                                                                            // 6
     eachService([&](Service& s) { detail::guarded("tweens", nullptr, [&] { s.tweens(); }); });  // 7
     eachService([&](Service& s) { detail::guarded("animation", nullptr, [&] { s.animation(); }); });  // 8
+    eachService([&](Service& s) { detail::guarded("navigation", nullptr, [&] { s.navigation(); }); });
     dispatch(&Behaviour::lateUpdate, "lateUpdate");                                           // 9
     float unscaled = static_cast<float>(frameDelta_);
     eachService([&](Service& s) { detail::guarded("media", nullptr, [&] { s.media(unscaled); }); });  // 10

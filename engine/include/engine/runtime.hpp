@@ -91,6 +91,7 @@ public:
     virtual void afterUpdate() {}                // step 4, after update
     virtual void tweens() {}                     // step 7
     virtual void animation() {}                  // step 8
+    virtual void navigation() {}                 // step 8, after every service's animation
     virtual void media(float unscaledDelta) { (void)unscaledDelta; }  // step 10
     virtual void endOfFrame() {}                 // after step 12
     virtual void objectDestroyed(SceneObject&) {}
