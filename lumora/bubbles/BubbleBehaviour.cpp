@@ -1,0 +1,52 @@
+#include "bubbles/BubbleBehaviour.hpp"
+
+void BubbleBehaviour::describe(engine::TypeBuilder<BubbleBehaviour>& b) {
+    using B = BubbleBehaviour;
+    b.field("OnTouch", &B::OnTouch)
+        .field("OnRelease", &B::OnRelease)
+        .field("bubbleImage", &B::bubbleImage)
+        .field("Hover", &B::Hover)
+        .field("bubbleSound", &B::bubbleSound)
+        .field("popSound", &B::popSound)
+        .field("isTouched", &B::isTouched)
+        .op("Touch", &B::Touch)
+        .op("Release", &B::Release)
+        .op("Toggle", &B::Toggle);
+}
+
+void BubbleBehaviour::Touch() {
+    if (isTouched) return;
+    if (engine::AudioSource* source = bubbleSound.get(); source && popSound) source->playOneShot(popSound);
+    isTouched = true;
+    OnTouch.raise();
+    if (engine::SceneObject* hover = Hover.get()) hover->setActive(true);
+}
+
+void BubbleBehaviour::Release() {
+    if (!isTouched) return;
+    isTouched = false;
+    OnRelease.raise();
+    if (engine::SceneObject* hover = Hover.get()) hideHover(*hover);
+}
+
+void BubbleBehaviour::Toggle() {
+    if (isTouched) Release();
+    else Touch();
+}
+
+void BubbleBehaviour::onDisabled() { Release(); }
+
+// The animator is found by its registered kind and asked by operation name, as designers bind
+// it; its hide ends with the object deactivated (or does nothing when it may not hide).
+void BubbleBehaviour::hideHover(engine::SceneObject& hover) {
+    for (const auto& c : hover.components()) {
+        for (const engine::TypeInfo* t = &c->type(); t; t = t->base) {
+            if (t->name != kStateAnimator) continue;
+            if (const engine::OperationInfo* op = c->type().findOperation(kAnimatedHide, engine::ArgKind::None)) {
+                op->call(*c, engine::Arg::none());  // returns at once: the list may change inside
+                return;
+            }
+        }
+    }
+    hover.setActive(false);
+}
