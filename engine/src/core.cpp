@@ -268,6 +268,7 @@ bool Transform::setParent(Transform* p, bool keepWorldPose) {
         std::erase(oldScene->roots_, &self);
     }
     parent_ = p;
+    touch();
     if (p) {
         p->children_.push_back(this);
         self.rootScene_ = nullptr;
@@ -282,6 +283,7 @@ bool Transform::setParent(Transform* p, bool keepWorldPose) {
         Vec3 ps = p ? p->lossyScale() : Vec3(1.0f);
         auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
         localScale_ = Vec3(div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z));
+        touch();
     }
     runtime().hierarchyChanged();
     bool isActive = self.activeInHierarchy();
@@ -290,7 +292,21 @@ bool Transform::setParent(Transform* p, bool keepWorldPose) {
     return true;
 }
 
-void Transform::setLocalRotation(const Quat& q) { localRot_ = glm::normalize(q); }
+void Transform::setLocalRotation(const Quat& q) {
+    localRot_ = glm::normalize(q);
+    touch();
+}
+
+std::uint64_t Transform::nextPoseStamp() {
+    static std::uint64_t clock = 0;
+    return ++clock;
+}
+
+std::uint64_t Transform::poseVersion() const {
+    std::uint64_t v = poseStamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) v = std::max(v, t->poseStamp_);
+    return v;
+}
 
 Vec3 Transform::position() const {
     return parent_ ? parent_->transformPoint(localPos_) : localPos_;
@@ -300,14 +316,19 @@ Quat Transform::rotation() const {
 }
 void Transform::setPosition(const Vec3& v) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(v) : v;
+    touch();
 }
 void Transform::setRotation(const Quat& q) {
     Quat n = glm::normalize(q);
     localRot_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
+    touch();
 }
 Vec3 Transform::localEulerAngles() const { return math::toEuler(localRot_); }
 Vec3 Transform::eulerAngles() const { return math::toEuler(rotation()); }
-void Transform::setLocalEulerAngles(const Vec3& e) { localRot_ = math::fromEuler(e); }
+void Transform::setLocalEulerAngles(const Vec3& e) {
+    localRot_ = math::fromEuler(e);
+    touch();
+}
 void Transform::setEulerAngles(const Vec3& e) { setRotation(math::fromEuler(e)); }
 Vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -326,6 +347,7 @@ void Transform::rotate(const Vec3& euler, Space space) {
     Quat q = math::fromEuler(euler);
     if (space == Space::Self) {
         localRot_ = glm::normalize(localRot_ * q);
+        touch();
     } else {
         Quat world = rotation();
         setRotation(q * world);

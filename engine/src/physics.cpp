@@ -1,7 +1,9 @@
 #include "engine/physics.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -661,6 +663,34 @@ struct PhysicsAccess {
         }
     }
 
+    // What a world shape is built from besides the pose; a mesh is never cached, since its data
+    // may be edited in place.
+    static bool cacheable(const Collider& c) { return c.kind() != Collider::Kind::Mesh; }
+    static std::array<float, 8> shapeKey(const Collider& c) {
+        std::array<float, 8> k{c.center.x, c.center.y, c.center.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        switch (c.kind()) {
+            case Collider::Kind::Sphere: k[3] = static_cast<const SphereCollider&>(c).radius; break;
+            case Collider::Kind::Box: {
+                Vec3 size = static_cast<const BoxCollider&>(c).size;
+                k[3] = size.x;
+                k[4] = size.y;
+                k[5] = size.z;
+                break;
+            }
+            case Collider::Kind::Capsule: {
+                auto& cc = static_cast<const CapsuleCollider&>(c);
+                k[3] = cc.radius;
+                k[4] = cc.height;
+                k[5] = static_cast<float>(cc.direction);
+                break;
+            }
+            case Collider::Kind::Mesh: break;
+        }
+        k[7] = static_cast<float>(static_cast<int>(c.kind()));
+        return k;
+    }
+    static int& shapeSlot(Collider& c) { return c.shapeSlot_; }
+
     static std::uint32_t generation(const Collider& c) { return c.generation_; }
     static void visit(Collider& c, std::uint64_t step, int entry) {
         c.stamp_ = step;
@@ -861,6 +891,16 @@ struct Entry {
     std::uint64_t id = 0;
     std::uint32_t generation = 0;
     int rank = 0;      // place in the dispatch order
+    int shape = -1;    // slot in the shape cache
+};
+
+// A collider's world shape, kept while neither its pose nor its sizes change.
+struct CachedShape {
+    std::uint64_t owner = 0;  // instance id of the collider, 0 when the slot is free
+    std::uint64_t pose = 0;   // pose version it was built at
+    std::uint64_t seen = 0;   // last step that used it
+    std::array<float, 8> key{};
+    bool fresh = false;       // built for its owner at least once
     Shape shape;
 };
 
@@ -877,19 +917,21 @@ struct Found {
     Contact contact;   // normal from j towards i
 };
 
-// A collider's box and the grid cells it covers.
+// A collider's box, its grid level and the cell of its lower corner there.
 struct GridBox {
     Vec3 lo{0.0f}, hi{0.0f};
-    int c0[3] = {0, 0, 0}, c1[3] = {0, 0, 0};  // cells of its corners
+    int level = 0;
+    int c0[3] = {0, 0, 0};
     const RigidBody* body = nullptr;
     bool usable = false;  // finite box
-    bool large = false;   // bigger than a cell: kept in a list of its own
 };
 
 struct CellSlot {
-    int x = 0, y = 0, z = 0;
+    int level = 0, x = 0, y = 0, z = 0;
     int head = -1;  // first record in the cell, -1 when the slot is free
 };
+
+constexpr int kGridLevels = 24;  // cells double per level; bigger boxes share the top level
 
 struct Event {
     Phase phase = Phase::Enter;
@@ -905,17 +947,32 @@ struct Physics::Impl {
     std::vector<std::pair<const SceneObject*, RigidBody*>> bodyOf;  // this step, sorted by object
     std::vector<Entry> entries;
     int count = 0;
+    std::vector<CachedShape> shapes;
+    std::vector<int> freeShapes;
     // Broad phase, rebuilt each step.
     std::vector<GridBox> boxes;
     std::vector<float> sizes;
     std::vector<CellSlot> table;
     std::vector<int> recordEntry, recordNext;
-    std::vector<int> large;
+    std::array<int, kGridLevels> levelCount{};
+    std::array<int, kGridLevels + 1> levelStart{};
+    std::vector<int> levelMembers;  // entries grouped by level
     std::vector<Pair> pairs;  // sorted by (lo, hi)
     std::vector<Pair> nextPairs;
     std::vector<Found> found;
     std::vector<Event> events;
+    // Delivery buffers, one set per nesting depth, kept so that a step allocates nothing.
+    struct Delivery {
+        std::vector<Event> events;
+        std::vector<Ref<Behaviour>> recipients;
+        Collision collision;
+    };
+    std::vector<std::unique_ptr<Delivery>> deliveries;
+    int delivering = 0;
     std::uint64_t step = 0;
+
+    const Shape& shapeOf(const Entry& e) const { return shapes[static_cast<std::size_t>(e.shape)].shape; }
+    int shapeFor(Collider& c);
 
     RigidBody* bodyOn(const SceneObject* o) const {
         if (bodyOf.size() <= 8) {
@@ -942,8 +999,40 @@ struct Physics::Impl {
     void findPairs();
     void addEvent(Phase phase, bool trigger, int i, int j, const Contact& c);
     void mergePairs();
-    void deliver(const Event& ev, bool firstSide);
+    void deliver(const Event& ev, bool firstSide, Delivery& d);
 };
+
+// The collider's cache slot, rebuilt when its pose, its sizes or its kind changed.
+int Physics::Impl::shapeFor(Collider& c) {
+    int& slot = PhysicsAccess::shapeSlot(c);
+    if (slot < 0 || slot >= static_cast<int>(shapes.size()) ||
+        shapes[static_cast<std::size_t>(slot)].owner != c.instanceId()) {
+        if (freeShapes.empty()) {
+            slot = static_cast<int>(shapes.size());
+            shapes.emplace_back();
+        } else {
+            slot = freeShapes.back();
+            freeShapes.pop_back();
+        }
+        CachedShape& fresh = shapes[static_cast<std::size_t>(slot)];
+        fresh.owner = c.instanceId();
+        fresh.fresh = false;
+    }
+    CachedShape& cs = shapes[static_cast<std::size_t>(slot)];
+    cs.seen = step;
+    std::uint64_t pose = c.transform().poseVersion();
+    if (PhysicsAccess::cacheable(c)) {
+        std::array<float, 8> key = PhysicsAccess::shapeKey(c);
+        // Compared bitwise, so that a NaN size does not count as a change every step.
+        if (cs.fresh && cs.pose == pose && std::memcmp(key.data(), cs.key.data(), sizeof(float) * key.size()) == 0)
+            return slot;
+        cs.key = key;
+    }
+    PhysicsAccess::build(c, cs.shape);
+    cs.pose = pose;
+    cs.fresh = true;
+    return slot;
+}
 
 Physics::Physics(Runtime& rt) : Service(rt), impl_(std::make_unique<Impl>()) {}
 Physics::~Physics() = default;
@@ -951,6 +1040,11 @@ Physics::~Physics() = default;
 void Physics::addBody(RigidBody& body) { impl_->bodies.push_back(Ref<RigidBody>(&body)); }
 
 void Physics::fixedStep() {
+    if (impl_->delivering > 0) {
+        // A contact callback that steps physics would rebuild the lists being delivered.
+        log::engineWrite(log::Level::Error, "Physics step requested from inside a contact callback: skipped");
+        return;
+    }
     integrate(rt_.fixedDeltaTime());
     detectContacts();
 }
@@ -1012,16 +1106,26 @@ void Physics::detectContacts() {
         e.generation = PhysicsAccess::generation(*c);
         e.rank = static_cast<int>(k);
         e.body = s.attachedBody(*c);
-        PhysicsAccess::build(*c, e.shape);
+        e.shape = s.shapeFor(*c);
         PhysicsAccess::visit(*c, s.step, s.count);
         ++s.count;
+    }
+    // Slots of colliders gone or switched off go back to the pool once they are many.
+    if (s.shapes.size() > 2 * static_cast<std::size_t>(s.count) + 64 && 2 * s.freeShapes.size() < s.shapes.size()) {
+        s.freeShapes.clear();
+        for (std::size_t i = 0; i < s.shapes.size(); ++i)
+            if (s.shapes[i].seen != s.step) {
+                s.shapes[i].owner = 0;
+                s.shapes[i].shape.mesh.reset();
+                s.freeShapes.push_back(static_cast<int>(i));
+            }
     }
 
     s.findPairs();
     s.mergePairs();
     if (s.events.empty()) return;
 
-    std::stable_sort(s.events.begin(), s.events.end(), [&](const Event& x, const Event& y) {
+    std::sort(s.events.begin(), s.events.end(), [&](const Event& x, const Event& y) {
         const Entry &x1 = s.entries[static_cast<std::size_t>(x.first)], &y1 = s.entries[static_cast<std::size_t>(y.first)];
         if (x1.rank != y1.rank) return x1.rank < y1.rank;
         const Entry &x2 = s.entries[static_cast<std::size_t>(x.second)], &y2 = s.entries[static_cast<std::size_t>(y.second)];
@@ -1029,84 +1133,106 @@ void Physics::detectContacts() {
         return x.seq < y.seq;
     });
     // Callbacks may add colliders and bodies; they take part from the next step on.
-    auto events = std::move(s.events);
+    if (s.deliveries.size() <= static_cast<std::size_t>(s.delivering))
+        s.deliveries.push_back(std::make_unique<Impl::Delivery>());
+    Impl::Delivery& d = *s.deliveries[static_cast<std::size_t>(s.delivering)];
+    d.events.swap(s.events);
     s.events.clear();
-    for (const Event& ev : events) {
-        s.deliver(ev, true);
-        s.deliver(ev, false);
+    ++s.delivering;
+    for (const Event& ev : d.events) {
+        s.deliver(ev, true, d);
+        s.deliver(ev, false, d);
     }
+    --s.delivering;
+    d.events.clear();
 }
 
-// A uniform grid whose cells are twice the median box. Only colliders with a body look for
-// partners, since two colliders without one never pair. A box no bigger than a cell is filed
-// under the cell of its lower corner, so a search covers its own cells and one more below;
-// when both sides have a body, the one of lower index searches. Bigger boxes skip the grid
-// and are tested one by one.
+// A grid of levels: cells at level 0 are twice the median box and double at each level up; a box
+// is filed at the lowest level whose cell is no smaller than it, under the cell of its lower
+// corner, so that a search at any level covers the cells the box spans and one more below. Only
+// colliders with a body search, since two colliders without one never pair; when both sides have
+// a body, the one of lower index searches. At a level whose cells it spans outnumber the boxes
+// filed there, a search goes through those boxes instead.
 void Physics::Impl::findPairs() {
     found.clear();
     const int n = count;
     boxes.resize(static_cast<std::size_t>(n));
-    sizes.clear();
     bool anyBody = false;
     for (int k = 0; k < n; ++k) {
         const Entry& e = entries[static_cast<std::size_t>(k)];
+        const Shape& shape = shapeOf(e);
         GridBox& b = boxes[static_cast<std::size_t>(k)];
-        b.lo = e.shape.bounds.min();
-        b.hi = e.shape.bounds.max();
+        b.lo = shape.bounds.min();
+        b.hi = shape.bounds.max();
         b.body = e.body;
-        b.usable = e.shape.valid && std::isfinite(b.lo.x) && std::isfinite(b.lo.y) && std::isfinite(b.lo.z) &&
+        b.usable = shape.valid && std::isfinite(b.lo.x) && std::isfinite(b.lo.y) && std::isfinite(b.lo.z) &&
                    std::isfinite(b.hi.x) && std::isfinite(b.hi.y) && std::isfinite(b.hi.z);
-        if (!b.usable) continue;
-        anyBody = anyBody || b.body;
-        Vec3 size = b.hi - b.lo;
-        sizes.push_back(std::max(size.x, std::max(size.y, size.z)));
+        anyBody = anyBody || (b.usable && b.body);
     }
     if (!anyBody) return;
+    sizes.clear();
+    for (const GridBox& b : boxes)
+        if (b.usable) {
+            Vec3 size = b.hi - b.lo;
+            sizes.push_back(std::max(size.x, std::max(size.y, size.z)));
+        }
     auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
     std::nth_element(sizes.begin(), mid, sizes.end());
-    const float cell = std::max(2.0f * *mid, 1e-3f);
+    const double cell0 = std::max(2.0 * static_cast<double>(*mid), 1e-3);
 
     constexpr double kLimit = 1 << 30;
-    auto cellOf = [&](float v) {
+    auto cellOf = [kLimit](float v, double cell) {
         return static_cast<int>(std::clamp(std::floor(static_cast<double>(v) / cell), -kLimit, kLimit));
     };
-    large.clear();
-    std::size_t small = 0;
+    levelCount.fill(0);
+    std::size_t filed = 0;
     for (int k = 0; k < n; ++k) {
         GridBox& b = boxes[static_cast<std::size_t>(k)];
         if (!b.usable) continue;
         Vec3 size = b.hi - b.lo;
-        b.large = size.x > cell || size.y > cell || size.z > cell;
-        if (b.large) {
-            large.push_back(k);
-            continue;
+        double extent = std::max(size.x, std::max(size.y, size.z));
+        int level = 0;
+        while (level < kGridLevels - 1 && extent > std::ldexp(cell0, level)) ++level;
+        b.level = level;
+        double cell = std::ldexp(cell0, level);
+        for (int i = 0; i < 3; ++i) b.c0[i] = cellOf(b.lo[i], cell);
+        ++levelCount[static_cast<std::size_t>(level)];
+        ++filed;
+    }
+    levelStart[0] = 0;
+    for (int l = 0; l < kGridLevels; ++l)
+        levelStart[static_cast<std::size_t>(l) + 1] = levelStart[static_cast<std::size_t>(l)] + levelCount[static_cast<std::size_t>(l)];
+    levelMembers.resize(filed);
+    {
+        std::array<int, kGridLevels> fill{};
+        for (int k = 0; k < n; ++k) {
+            const GridBox& b = boxes[static_cast<std::size_t>(k)];
+            if (!b.usable) continue;
+            auto l = static_cast<std::size_t>(b.level);
+            levelMembers[static_cast<std::size_t>(levelStart[l] + fill[l]++)] = k;
         }
-        for (int i = 0; i < 3; ++i) {
-            b.c0[i] = cellOf(b.lo[i]);
-            b.c1[i] = cellOf(b.hi[i]);
-        }
-        ++small;
     }
 
     std::size_t tableSize = 16;
-    while (tableSize < 2 * small) tableSize *= 2;
+    while (tableSize < 2 * filed) tableSize *= 2;
     table.assign(tableSize, CellSlot{});
     recordEntry.clear();
     recordNext.clear();
     const std::size_t mask = tableSize - 1;
-    auto slotOf = [&](int x, int y, int z) -> CellSlot& {
+    auto slotOf = [&](int level, int x, int y, int z) -> CellSlot& {
         std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
-                          static_cast<std::uint32_t>(z) * 83492791u;
+                          static_cast<std::uint32_t>(z) * 83492791u ^ static_cast<std::uint32_t>(level) * 2654435761u;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             CellSlot& slot = table[i];
-            if (slot.head < 0 || (slot.x == x && slot.y == y && slot.z == z)) return slot;
+            if (slot.head < 0 || (slot.level == level && slot.x == x && slot.y == y && slot.z == z)) return slot;
         }
     };
     for (int k = 0; k < n; ++k) {
         const GridBox& b = boxes[static_cast<std::size_t>(k)];
-        if (!b.usable || b.large) continue;
-        CellSlot& slot = slotOf(b.c0[0], b.c0[1], b.c0[2]);
+        if (!b.usable) continue;
+        CellSlot& slot = slotOf(b.level, b.c0[0], b.c0[1], b.c0[2]);
         if (slot.head < 0) {
+            slot.level = b.level;
             slot.x = b.c0[0];
             slot.y = b.c0[1];
             slot.z = b.c0[2];
@@ -1116,29 +1242,37 @@ void Physics::Impl::findPairs() {
         slot.head = static_cast<int>(recordEntry.size()) - 1;
     }
 
+    auto consider = [&](int a, int b) {
+        if (b == a || (boxes[static_cast<std::size_t>(b)].body && b < a)) return;
+        testPair(a, b);
+    };
     for (int a = 0; a < n; ++a) {
         const GridBox& ba = boxes[static_cast<std::size_t>(a)];
         if (!ba.usable || !ba.body) continue;
-        if (ba.large) {
-            for (int b = 0; b < n; ++b) {
-                const GridBox& bb = boxes[static_cast<std::size_t>(b)];
-                if (b == a || !bb.usable || (bb.large && bb.body && b < a)) continue;
-                testPair(a, b);
+        for (int level = 0; level < kGridLevels; ++level) {
+            const int members = levelCount[static_cast<std::size_t>(level)];
+            if (members == 0) continue;
+            double cell = std::ldexp(cell0, level);
+            int lo[3], hi[3];
+            double cells = 1.0;
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = cellOf(ba.lo[i], cell) - 1;
+                hi[i] = cellOf(ba.hi[i], cell);
+                cells *= static_cast<double>(hi[i]) - lo[i] + 1.0;
             }
-            continue;
-        }
-        for (int x = ba.c0[0] - 1; x <= ba.c1[0]; ++x)
-            for (int y = ba.c0[1] - 1; y <= ba.c1[1]; ++y)
-                for (int z = ba.c0[2] - 1; z <= ba.c1[2]; ++z) {
-                    const CellSlot& slot = slotOf(x, y, z);
-                    for (int r = slot.head; r >= 0; r = recordNext[static_cast<std::size_t>(r)]) {
-                        int b = recordEntry[static_cast<std::size_t>(r)];
-                        if (b == a || (boxes[static_cast<std::size_t>(b)].body && b < a)) continue;
-                        testPair(a, b);
+            if (cells > members) {
+                for (int m = levelStart[static_cast<std::size_t>(level)]; m < levelStart[static_cast<std::size_t>(level) + 1]; ++m)
+                    consider(a, levelMembers[static_cast<std::size_t>(m)]);
+                continue;
+            }
+            for (int x = lo[0]; x <= hi[0]; ++x)
+                for (int y = lo[1]; y <= hi[1]; ++y)
+                    for (int z = lo[2]; z <= hi[2]; ++z) {
+                        const CellSlot& slot = slotOf(level, x, y, z);
+                        for (int r = slot.head; r >= 0; r = recordNext[static_cast<std::size_t>(r)])
+                            consider(a, recordEntry[static_cast<std::size_t>(r)]);
                     }
-                }
-        for (int l : large)
-            if (!boxes[static_cast<std::size_t>(l)].body) testPair(a, l);
+        }
     }
 
     std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) {
@@ -1161,7 +1295,7 @@ void Physics::Impl::testPair(int a, int b) {
     f.i = a;
     f.j = b;
     f.trigger = ea.collider->isTrigger || eb.collider->isTrigger;
-    if (!shapeContact(ea.shape, eb.shape, !f.trigger, f.contact)) return;
+    if (!shapeContact(shapeOf(ea), shapeOf(eb), !f.trigger, f.contact)) return;
     found.push_back(f);
 }
 
@@ -1244,13 +1378,14 @@ void Physics::Impl::mergePairs() {
     pairs.swap(nextPairs);
 }
 
-void Physics::Impl::deliver(const Event& ev, bool firstSide) {
+void Physics::Impl::deliver(const Event& ev, bool firstSide, Delivery& d) {
     const Entry& me = entries[static_cast<std::size_t>(firstSide ? ev.first : ev.second)];
     const Entry& other = entries[static_cast<std::size_t>(firstSide ? ev.second : ev.first)];
     // A callback of this step may have switched either side off.
     if (!stillValid(me) || !stillValid(other)) return;
 
-    std::vector<Ref<Behaviour>> recipients;
+    std::vector<Ref<Behaviour>>& recipients = d.recipients;
+    recipients.clear();
     auto gather = [&](const SceneObject& o) {
         for (auto& comp : o.components())
             if (auto* b = dynamic_cast<Behaviour*>(comp.get()); b && !isCollider(*b)) recipients.emplace_back(b);
@@ -1266,7 +1401,8 @@ void Physics::Impl::deliver(const Event& ev, bool firstSide) {
         return;
     }
     C kind = ev.phase == Phase::Enter ? C::CollisionEnter : ev.phase == Phase::Stay ? C::CollisionStay : C::CollisionExit;
-    Collision col;
+    Collision& col = d.collision;
+    col.contacts.clear();
     col.collider = other.collider;
     col.rigidbody = other.body;
     col.transform = other.body ? &other.body->transform() : &other.collider->transform();

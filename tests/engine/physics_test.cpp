@@ -486,6 +486,50 @@ TEST_F(PhysicsTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
     }
 }
 
+// Shapes are kept between steps while nothing changes: a parent's move, a size change and a
+// reparenting must each be seen in the very next step.
+TEST_F(PhysicsTest, KeptShapesFollowParentsSizesAndReparenting) {
+    sphere("Probe", Vec3(0.0f), 0.5f, BodyKind::Kinematic);
+    SceneObject* holder = rt().createObject("Holder");
+    holder->transform().setPosition(Vec3(10.0f, 0.0f, 0.0f));
+    SceneObject* ball = make("Ball", {Collider::Kind::Sphere, Vec3(10.0f, 0.0f, 0.0f), Vec3(0.0f), Vec3(0.5f)},
+                             BodyKind::None, false, holder);
+    physicsSteps(2);
+    EXPECT_EQ(take(), V{});
+
+    holder->transform().setPosition(Vec3(0.5f, 0.0f, 0.0f));  // only the parent moves
+    physicsSteps(1);
+    EXPECT_EQ(take(), (V{"Probe collision-enter Ball", "Ball collision-enter Probe"}));
+
+    holder->transform().setPosition(Vec3(3.0f, 0.0f, 0.0f));
+    physicsSteps(1);
+    take();
+    ball->getComponent<SphereCollider>()->radius = 3.0f;  // nothing moves, the size grows
+    physicsSteps(1);
+    EXPECT_EQ(take(), (V{"Probe collision-enter Ball", "Ball collision-enter Probe"}));
+
+    SceneObject* far = rt().createObject("Far");
+    far->transform().setPosition(Vec3(50.0f, 0.0f, 0.0f));
+    ball->transform().setParent(&far->transform(), false);  // local pose kept: the world pose jumps
+    physicsSteps(1);
+    EXPECT_EQ(take(), (V{"Probe collision-exit Ball", "Ball collision-exit Probe"}));
+}
+
+TEST_F(PhysicsTest, StepFromInsideAContactCallbackIsRefused) {
+    sphere("A", Vec3(0.0f), 0.5f, BodyKind::Kinematic);
+    SceneObject* b = sphere("B", Vec3(0.5f, 0.0f, 0.0f), 0.5f);
+    int nested = 0;
+    b->getComponent<ContactRecorder>()->onEnter = [&] {
+        ++nested;
+        physics().fixedStep();
+    };
+    physicsSteps(1);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(take(), (V{"A collision-enter B", "B collision-enter A"}));
+    physicsSteps(1);
+    EXPECT_EQ(take(), (V{"A collision-stay B", "B collision-stay A"}));
+}
+
 // ---- bodies --------------------------------------------------------------------------------------
 
 struct ForceCase {

@@ -438,7 +438,10 @@ public:
     Vec3 localScale() const { return localScale_; }
     void setLocalPosition(const Vec3& v) { localPos_ = v; }
     void setLocalRotation(const Quat& q);
-    void setLocalScale(const Vec3& v) { localScale_ = v; }
+    void setLocalScale(const Vec3& v) {
+        localScale_ = v;
+        touch();
+    }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -470,6 +473,10 @@ public:
 
     Transform* find(const std::string& name) const;  // direct child by name
 
+    // Grows whenever the world pose of this transform may have changed (its own local pose, its
+    // parent or an ancestor's pose): lets a cache of world-space data skip unchanged objects.
+    std::uint64_t poseVersion() const;
+
 private:
     friend class SceneObject;
     friend class Runtime;
@@ -479,6 +486,9 @@ private:
     Vec3 localPos_{0.0f};
     Quat localRot_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
+    std::uint64_t poseStamp_ = nextPoseStamp();
+    static std::uint64_t nextPoseStamp();
+    void touch() { poseStamp_ = nextPoseStamp(); }
 };
 
 // A canvas element's transform.

@@ -59,6 +59,7 @@ private:
     std::uint32_t generation_ = 0;  // bumped at each disable: ends its pairs without an exit
     std::uint64_t stamp_ = 0;       // the physics step that last saw it active
     int entry_ = -1;                // its place in that step's list
+    int shapeSlot_ = -1;            // its cached world shape in the service
     mutable bool dataReported_ = false;
 };
 
