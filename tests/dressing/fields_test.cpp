@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dressing/Clean.hpp"
 #include "dressing/m0/ApositosCaredon2NextStep.hpp"
 #include "dressing/m0/DocDesactive.hpp"
 #include "dressing/m0/ManagerMoment0APCaredon2.hpp"
@@ -18,10 +19,16 @@
 #include "dressing/m1/WetEffect.hpp"
 #include "dressing/m2/M2CaredonAP2.hpp"
 #include "dressing/m3/MomentCaredonManager.hpp"
+#include "dressing/m3/bladeMachine.hpp"
 #include "dressing/m6/M6AP2StepManager.hpp"
 #include "dressing/m6/M6AP2StepSelector.hpp"
 #include "dressing/m6/M6CaredonAP2.hpp"
 #include "dressing/m7/M7CaredonContinue.hpp"
+#include "dressing/m7/SetVideosm7.hpp"
+#include "dressing/m7/TapaM7CaredonAP2.hpp"
+#include "dressing/m8/GrabFreeTransformerWithFollow.hpp"
+#include "dressing/m8/LockPositionOnCollision.hpp"
+#include "dressing/m8/positiontest.hpp"
 
 namespace {
 
@@ -84,6 +91,13 @@ TEST(DressingRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
          {"+rayDistance", "+targetObject", "+activateObject", "+onCollision", "+onCollisionExit", "+raycastLayers"},
          {}},
         {WetEffect::staticType(), {"+material", "+initialAlpha", "+summonFactor"}, {"AddValueWet"}},
+        {bladeMachine::staticType(), {"-tagToDeactivate"}, {}},
+        {SetVideosm7::staticType(), {"-player"}, {"SetVideo", "SetLoopVideoPlayer"}},
+        {TapaM7CaredonAP2::staticType(), {"-rotateTransformer", "-triggerAngle", "-onlyOnce", "+OnRotationReached"}, {}},
+        {GrabFreeTransformerWithFollow::staticType(), {"-_followTarget"}, {}},
+        {LockPositionOnCollision::staticType(), {}, {}},
+        {positiontest::staticType(), {"-_interactableView"}, {}},
+        {Clean::staticType(), {"-_camera", "-_dirtMaskBase", "-_brush", "-_material"}, {}},
     };
     for (const Registered& r : table) {
         EXPECT_EQ(fieldsOf(r.type), r.fields) << r.type.name;
