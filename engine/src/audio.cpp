@@ -167,6 +167,11 @@ void VideoPlayer::advance(float unscaledDelta) {
         if (!loop || !(len > 0.0)) {
             time_ = 0.0;
             playing_ = false;
+        } else if (len <= kDueEpsilon) {
+            // Too short to play a step of: one wrap per frame, never a loop inside the step.
+            time_ = 0.0;
+            loopPointReached.raise(this);
+            break;
         } else {
             time_ -= len;
             if (time_ < kDueEpsilon) time_ = 0.0;

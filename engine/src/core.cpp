@@ -155,7 +155,14 @@ bool Component::isActiveAndEnabled() const {
 }
 
 Behaviour::Behaviour() { isBehaviour_ = true; }
-Behaviour::~Behaviour() = default;
+Behaviour::~Behaviour() {
+    // Whatever path frees a behaviour, none of its routines may resume into it afterwards.
+    for (auto& t : routines_) {
+        t->stopped = true;
+        t->owner = nullptr;
+        if (!t->executing) t->discard();
+    }
+}
 
 const TypeInfo& Behaviour::staticType() {
     static TypeInfo info = [] {

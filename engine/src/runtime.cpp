@@ -13,6 +13,7 @@ Runtime* g_current = nullptr;
 std::uint64_t g_serials = 0;
 constexpr double kDueEpsilon = 1e-6;
 constexpr int kMaxSceneRequestsPerFrame = 64;
+constexpr int kTeardownRounds = 8;  // rounds of teardown that still wake what callbacks add
 }  // namespace
 
 namespace detail {
@@ -261,15 +262,49 @@ Scene* Runtime::buildScene(const std::string& name, bool makeActive) {
     return s;
 }
 
+// Objects made in the scene while it is torn down (by onDestroyed, or an instantiate while it
+// is still the active scene) go with it in a further round; after a few rounds what is still
+// being made is no longer woken, which ends any chain.
+void Runtime::destroyRoots(Scene& scene) {
+    int suppressed = 0;
+    for (int round = 0; !scene.roots_.empty(); ++round) {
+        if (round == kTeardownRounds) {
+            ++suppressWake_;
+            suppressed = 1;
+        }
+        auto roots = scene.roots_;
+        for (SceneObject* r : roots)
+            if (r->alive()) destroyObjectNow(*r);
+        std::erase_if(scene.roots_, [](SceneObject* r) { return !r->alive(); });
+    }
+    suppressWake_ -= suppressed;
+}
+
 void Runtime::teardownScene(Scene& scene) {
-    auto roots = scene.roots_;
-    for (SceneObject* r : roots)
-        if (r->alive()) destroyObjectNow(*r);
-    scene.roots_.clear();
+    destroyRoots(scene);
     scene.loaded_ = false;
     std::erase(loaded_, &scene);
     if (active_ == &scene) active_ = loaded_.empty() ? nullptr : loaded_.front();
+    retireScene(scene);
     orderDirty_ = true;
+}
+
+// An unloaded scene is freed at the end of the frame, once nothing of it is left.
+void Runtime::retireScene(Scene& scene) {
+    if (std::find(scenesToFree_.begin(), scenesToFree_.end(), &scene) == scenesToFree_.end())
+        scenesToFree_.push_back(&scene);
+}
+
+void Runtime::freeRetiredScenes() {
+    if (scenesToFree_.empty()) return;
+    auto retired = std::move(scenesToFree_);
+    scenesToFree_.clear();
+    for (Scene* s : retired) {
+        if (s->loaded_ || !s->roots_.empty()) continue;  // loaded again or still holding objects
+        for (auto& op : asyncOps_)
+            if (op->scene_ == s) op->scene_ = nullptr;
+        std::erase_if(scenes_, [s](const std::unique_ptr<Scene>& p) { return p.get() == s; });
+    }
 }
 
 void Runtime::finishAsync(AsyncOperation& op) {
@@ -485,27 +520,40 @@ void Runtime::destroy(Component* comp, double delay) {
 
 void Runtime::destroyObjectNow(SceneObject& obj) {
     if (!obj.alive()) return;
-    auto kids = obj.transform_->children_;
-    for (Transform* k : kids) destroyObjectNow(k->sceneObject());
-    std::vector<Component*> comps;
-    for (auto& c : obj.components_) comps.push_back(c.get());
-    for (Component* c : comps)
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            detail::guarded("onDisabled", c, [&] { c->onDisabled(); });
+    // Children first. Components and children added by the callbacks are torn down in a
+    // further round, so each of them gets its onDisabled/onDestroyed too; after a few rounds,
+    // what is still being added is no longer woken, which ends any chain.
+    std::vector<Component*> done;
+    int suppressed = 0;
+    for (int round = 0;; ++round) {
+        if (round == kTeardownRounds) {
+            ++suppressWake_;
+            suppressed = 1;
         }
-    for (Component* c : comps)
-        if (c->awoken_ && c != obj.transform_) detail::guarded("onDestroyed", c, [&] { c->onDestroyed(); });
-    for (Component* c : comps)
-        if (c->isBehaviour_) {
-            auto& b = static_cast<Behaviour&>(*c);
-            b.stopAllRoutines();
-            cancelInvokes(b, nullptr);
-        }
+        auto kids = obj.transform_->children_;
+        for (Transform* k : kids) destroyObjectNow(k->sceneObject());
+        std::vector<Component*> comps;
+        for (auto& c : obj.components_)
+            if (std::find(done.begin(), done.end(), c.get()) == done.end()) comps.push_back(c.get());
+        if (comps.empty() && obj.transform_->children_.empty()) break;
+        done.insert(done.end(), comps.begin(), comps.end());
+        for (Component* c : comps)
+            if (c->alive() && c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                detail::guarded("onDisabled", c, [&] { c->onDisabled(); });
+            }
+        for (Component* c : comps)
+            if (c->alive() && c->awoken_ && c != obj.transform_)
+                detail::guarded("onDestroyed", c, [&] { c->onDestroyed(); });
+        for (Component* c : comps)
+            if (c->alive() && c->isBehaviour_) {
+                auto& b = static_cast<Behaviour&>(*c);
+                b.stopAllRoutines();
+                cancelInvokes(b, nullptr);
+            }
+    }
+    suppressWake_ -= suppressed;
     eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
-    // Children created during the callbacks go with it.
-    auto late = obj.transform_->children_;
-    for (Transform* k : late) destroyObjectNow(k->sceneObject());
     for (auto& c : obj.components_) c->liveness()->alive = false;
     obj.liveness()->alive = false;
     if (Transform* p = obj.transform_->parent_) {
@@ -794,9 +842,15 @@ RoutineHandle Runtime::startRoutine(Behaviour& owner, Routine routine, std::stri
 }
 
 void Runtime::resumeTask(std::shared_ptr<RoutineTask> task) {
-    if (!task->current || task->stopped || task->finished) return;
+    if (!task->current || task->stopped || task->finished || !task->owner) return;
     task->executing = true;
-    task->current.resume();
+    // One loop resumes a caller after its inner routine and an inner one after its caller, so
+    // chains of routines that end at once never nest on the stack.
+    do {
+        task->transfer = false;
+        task->current.resume();
+    } while (task->transfer && !task->stopped && !task->failed && task->current);
+    task->transfer = false;
     task->executing = false;
     if (task->failed) {
         std::string why = "routine failed";
@@ -852,7 +906,7 @@ void Runtime::runRoutines() {
     std::size_t n = waiting_.size();
     for (std::size_t i = 0; i < n; ++i) {
         std::shared_ptr<RoutineTask> t = std::move(waiting_[i]);  // a condition may start routines
-        if (t->stopped || t->finished || t->failed || !t->root) {
+        if (t->stopped || t->finished || t->failed || !t->root || !t->owner) {
             t->queued = false;
             continue;
         }
@@ -863,16 +917,26 @@ void Runtime::runRoutines() {
                 case WaitKind::Realtime: due = unscaledTime_ >= t->due - kDueEpsilon; break;
                 case WaitKind::NextFrame: due = true; break;
                 case WaitKind::Until: {
-                    bool ok = false;
-                    detail::guarded("routine condition", nullptr, [&] { ok = t->until && t->until(); });
+                    bool ok = false, checked = false;
+                    detail::guarded("routine condition", t->owner, [&] {
+                        ok = t->until && t->until();
+                        checked = true;
+                    });
+                    if (!checked) t->failed = true;  // it would fail again every frame: the routine ends
                     due = ok;
                     break;
                 }
                 case WaitKind::None: due = true; break;
             }
         }
-        if (due) ready_.push_back(std::move(t));
-        else waitingNext_.push_back(std::move(t));
+        if (t->failed) {
+            t->queued = false;
+            finishTask(t);
+        } else if (due) {
+            ready_.push_back(std::move(t));
+        } else {
+            waitingNext_.push_back(std::move(t));
+        }
     }
     for (std::size_t i = n; i < waiting_.size(); ++i) waitingNext_.push_back(std::move(waiting_[i]));
     waiting_.swap(waitingNext_);
@@ -881,7 +945,7 @@ void Runtime::runRoutines() {
         t->queued = false;
         t->wait = WaitKind::None;
         t->until = {};
-        if (!t->stopped) resumeTask(t);
+        if (!t->stopped && t->owner) resumeTask(t);
     }
     ready_.clear();
 }
@@ -1036,22 +1100,21 @@ void Runtime::endOfFrame() {
         auto scenes = std::move(scenesToDestroy_);
         scenesToDestroy_.clear();
         for (Scene* s : scenes) {
-            auto roots = s->roots_;
-            for (SceneObject* r : roots)
-                if (r->alive()) destroyObjectNow(*r);
-            s->roots_.clear();
+            destroyRoots(*s);
+            retireScene(*s);
         }
     }
     eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.endOfFrame(); }); });
     graveyard_.clear();
     componentGraveyard_.clear();
+    freeRetiredScenes();
 }
 
 void Runtime::step() {
     if (!started_) start();
     ++frameCount_;
     deltaTime_ = static_cast<float>(frameDelta_ * static_cast<double>(timeScale_));
-    time_ += static_cast<double>(deltaTime_);
+    time_ += frameDelta_ * static_cast<double>(timeScale_);
     unscaledTime_ += frameDelta_;
     eachService([&](Service& s) { detail::guarded("input", nullptr, [&] { s.input(); }); });   // 1
     runStarts();                                                                              // 2

@@ -151,6 +151,7 @@ struct Tweens::Record {
     std::int64_t createdFrame = 0;
     bool begun = false;
     bool ended = false;
+    bool killed = false;  // ended by kill: its completion never runs
 
     double startsAt() const { return created + static_cast<double>(delay); }
     bool targetGone() const { return hasTarget && !target; }
@@ -251,7 +252,8 @@ bool Tweens::matches(const Record& r, Object* target) const {
 
 void Tweens::kill(int id) {
     Record* r = find(id);
-    if (!r || r->ended) return;
+    if (!r || r->killed) return;
+    r->killed = true;  // also from inside its own callbacks, where it may already count as ended
     r->ended = true;
     if (!advancing_) compact();
 }
@@ -260,8 +262,9 @@ void Tweens::killTweensOf(Object* target) {
     if (!target) return;
     bool any = false;
     for (auto& r : records_)
-        if (!r->ended && matches(*r, target)) {
+        if (!r->killed && matches(*r, target)) {
             r->ended = true;
+            r->killed = true;
             any = true;
         }
     if (any && !advancing_) compact();
@@ -328,7 +331,7 @@ void Tweens::apply(Record& r, float e) {
 
 void Tweens::finish(Record& r) {
     r.ended = true;
-    if (!r.complete) return;
+    if (r.killed || !r.complete) return;  // killed by its own setter on its last advance
     auto fn = std::move(r.complete);
     detail::guarded("tween completion", r.target.get(), [&] { fn(); });
 }
@@ -400,7 +403,7 @@ void Tweens::tweens() {
         detail::guarded("tween delayed call", r->target.get(), [&] {
             if (fn) fn();
         });
-        if (done) detail::guarded("tween completion", r->target.get(), [&] { done(); });
+        if (done && !r->killed) detail::guarded("tween completion", r->target.get(), [&] { done(); });
     }
     advancing_ = false;
     compact();

@@ -298,6 +298,23 @@ TEST_F(VideoTest, LoopingClipRaisesAtEveryWrap) {
     EXPECT_FALSE(player->isPlaying());
 }
 
+TEST_F(VideoTest, AZeroOrTinyLoopingClipEndsOrWrapsOncePerFrame) {
+    struct Case {
+        double length;
+        std::size_t ends;  // after three frames
+        bool playing;
+    };
+    for (Case c : {Case{0.0, 1, false}, Case{1e-9, 3, true}, Case{1e-6, 3, true}}) {
+        watcher->ends.clear();
+        player->setClip(std::make_shared<VideoClip>("blip", c.length));
+        player->loop = true;
+        player->play();
+        frames(3);
+        EXPECT_EQ(watcher->ends.size(), c.ends) << c.length;
+        EXPECT_EQ(player->isPlaying(), c.playing) << c.length;
+    }
+}
+
 TEST_F(VideoTest, NothingPlaysWithoutAClipOrWhileSwitchedOff) {
     player->play();
     EXPECT_FALSE(player->isPlaying());

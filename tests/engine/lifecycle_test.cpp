@@ -174,6 +174,69 @@ TEST_F(Lifecycle, ABehaviourEnabledDuringInputStartsInTheNextFrame) {
     EXPECT_EQ(take(), (V{"o.start"}));
 }
 
+// Starts a routine in awake that ticks every frame, and records its callbacks.
+class Ticker : public Behaviour {
+    ENGINE_COMPONENT(Ticker, Behaviour)
+public:
+    int ticks = 0;
+
+protected:
+    void awake() override {
+        trace().push_back("ticker.awake");
+        startRoutine(tick());
+    }
+    void onEnabled() override { trace().push_back("ticker.enable"); }
+    void onDisabled() override { trace().push_back("ticker.disable"); }
+    void onDestroyed() override { trace().push_back("ticker.destroy"); }
+
+private:
+    Routine tick() {
+        for (;;) {
+            co_await nextFrame();
+            ++ticks;
+        }
+    }
+};
+void Ticker::describe(TypeBuilder<Ticker>&) {}
+
+// Adds a ticker to its own object from inside its object's destruction.
+class TeardownAdder : public Behaviour {
+    ENGINE_COMPONENT(TeardownAdder, Behaviour)
+public:
+    bool inDisable = true;
+
+protected:
+    void onDisabled() override {
+        if (inDisable) sceneObject().addComponent<Ticker>();
+    }
+    void onDestroyed() override {
+        if (!inDisable) sceneObject().addComponent<Ticker>();
+    }
+};
+void TeardownAdder::describe(TypeBuilder<TeardownAdder>&) {}
+
+TEST_F(Lifecycle, AComponentAddedDuringItsObjectsDestructionIsTornDownWithIt) {
+    for (bool inDisable : {true, false}) {
+        SceneObject* o = nullptr;
+        TeardownAdder* adder = nullptr;
+        rt_.reset();
+        RuntimeConfig config;
+        config.frameDelta = kFrame;
+        rt_ = std::make_unique<Runtime>(config);
+        startWith([&](Scene& s) {
+            o = s.createObject("O");
+            adder = o->addComponent<TeardownAdder>();
+        });
+        adder->inDisable = inDisable;
+        frames(1);
+        take();
+        rt().destroy(o);
+        frames(3);  // the ticker's routine must never resume into freed memory
+        EXPECT_EQ(take(), (V{"ticker.awake", "ticker.enable", "ticker.disable", "ticker.destroy"})) << inDisable;
+        EXPECT_EQ(rt().find("O"), nullptr);
+    }
+}
+
 TEST_F(Lifecycle, UpdateOrderFollowsCreationDepthFirstAndCallbacksMayDestroyOthers) {
     std::vector<std::string> order;
     Probe* killer = nullptr;

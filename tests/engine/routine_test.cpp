@@ -43,6 +43,34 @@ public:
         co_await waitUntil(std::move(pred));
         log.push_back("until");
     }
+    Routine quick() {
+        ++quicks;
+        co_return;
+    }
+    Routine chain(int n) {
+        for (int i = 0; i < n; ++i) co_await quick();
+        log.push_back("chain.done");
+    }
+    Routine stopThenAwait() {
+        log.push_back("stopping");
+        stopAllRoutines();
+        co_await inner();  // a co_await like any other: the body ends here
+        log.push_back("never");
+    }
+    Routine innerStopsItsTask(bool waitFirst) {
+        if (waitFirst) co_await nextFrame();
+        log.push_back("inner.stops");
+        stopAllRoutines();
+    }
+    Routine outerOfStopper(bool waitFirst) {
+        co_await innerStopsItsTask(waitFirst);
+        log.push_back("outer.never");
+    }
+    Routine untilThrows() {
+        co_await waitUntil([]() -> bool { throw MissingReference("condition gone"); });
+        log.push_back("after.until");
+    }
+    int quicks = 0;
     Routine realtime() {
         co_await waitRealtime(0.25);
         log.push_back("real");
@@ -137,6 +165,33 @@ TEST_F(Routines, StopByNameHandleAndSelfStop) {
     r->startRoutine(r->selfStopping());
     runFor(0.1);
     EXPECT_EQ(r->log, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Routines, AStoppedRoutineStartsNoInnerRoutineAndAStoppingInnerOneResumesNoCaller) {
+    auto h = r->startRoutine(r->stopThenAwait());
+    EXPECT_FALSE(h.running());
+    for (bool waitFirst : {false, true}) {
+        auto g = r->startRoutine(r->outerOfStopper(waitFirst));
+        frames(3);
+        EXPECT_FALSE(g.running());
+    }
+    frames(40);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"stopping", "inner.stops", "inner.stops"}));
+}
+
+TEST_F(Routines, ALongChainOfRoutinesThatEndAtOnceDoesNotGrowTheStack) {
+    r->startRoutine(r->chain(200000));
+    EXPECT_EQ(r->quicks, 200000);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"chain.done"}));
+}
+
+TEST_F(Routines, AConditionThatThrowsEndsTheRoutineLoggedOnce) {
+    auto h = r->startRoutine(r->untilThrows());
+    r->startRoutine(r->waitThen(0.1, "ok"));
+    runFor(0.25);
+    EXPECT_FALSE(h.running());
+    EXPECT_EQ(r->log, (std::vector<std::string>{"ok.begin", "ok.end@7"}));
+    EXPECT_EQ(countLogContaining("condition gone", log::Level::Debug), 1);
 }
 
 TEST_F(Routines, AnExceptionEndsTheRoutineAndIsLoggedAtDebug) {

@@ -95,6 +95,78 @@ TEST_F(Scenes, SingleLoadTearsDownAllButPersistentObjects) {
     EXPECT_NE(rt().find("Keeper"), nullptr);
 }
 
+// Records its callbacks under a fixed label.
+class Orphan : public Behaviour {
+    ENGINE_COMPONENT(Orphan, Behaviour)
+protected:
+    void awake() override { trace().push_back("orphan.awake"); }
+    void onEnabled() override { trace().push_back("orphan.enable"); }
+    void start() override { trace().push_back("orphan.start"); }
+    void onDisabled() override { trace().push_back("orphan.disable"); }
+    void onDestroyed() override { trace().push_back("orphan.destroy"); }
+};
+void Orphan::describe(TypeBuilder<Orphan>&) {}
+
+// Makes a root object (created or copied from a template) while it is destroyed.
+class Spawner : public Behaviour {
+    ENGINE_COMPONENT(Spawner, Behaviour)
+public:
+    bool copy = false;
+    Ref<SceneObject>* made = nullptr;  // outlives the spawner
+
+protected:
+    void onDestroyed() override {
+        if (copy) {
+            SceneObject* tmpl = runtime().createPrefab("Template");
+            tmpl->addComponent<Orphan>();
+            *made = runtime().instantiate(*tmpl);
+        } else {
+            *made = runtime().createObject("Orphan");
+            (*made)->addComponent<Orphan>();
+        }
+    }
+};
+void Spawner::describe(TypeBuilder<Spawner>&) {}
+
+TEST_F(Scenes, ObjectsMadeDuringASingleLoadTeardownGoWithTheOldScene) {
+    for (bool copy : {false, true}) {
+        Spawner* spawner = nullptr;
+        scene("Spawn", [&](Scene& s) { spawner = s.createObject("Spawner")->addComponent<Spawner>(); });
+        rt().loadScene("Spawn", LoadMode::Single);
+        frames(2);
+        Ref<SceneObject> made;
+        spawner->copy = copy;
+        spawner->made = &made;
+        Ref<Spawner> watch(spawner);
+        trace().clear();
+        rt().loadScene("Moment", LoadMode::Single);
+        frames(3);
+        ASSERT_FALSE(watch);
+        EXPECT_FALSE(made) << copy;  // torn down with the scene it was made in
+        EXPECT_EQ(trace(), (std::vector<std::string>{"orphan.awake", "orphan.enable", "orphan.disable",
+                                                     "orphan.destroy", "moment.awake", "moment.enable",
+                                                     "moment.start"}))
+            << copy;
+        EXPECT_EQ(rt().sceneCount(), 1);
+    }
+}
+
+TEST_F(Scenes, ObjectsMadeWhileAnAdditiveSceneIsUnloadedLiveInTheActiveScene) {
+    Spawner* spawner = nullptr;
+    scene("Spawn", [&](Scene& s) { spawner = s.createObject("Spawner")->addComponent<Spawner>(); });
+    rt().loadScene("Spawn", LoadMode::Additive);
+    frames(2);
+    Ref<SceneObject> made;
+    spawner->made = &made;
+    trace().clear();
+    rt().unloadSceneAsync("Spawn");
+    frames(2);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->scene(), rt().activeScene());
+    EXPECT_EQ(rt().activeScene()->name(), "Hub");
+    EXPECT_EQ(trace(), (std::vector<std::string>{"orphan.awake", "orphan.enable", "orphan.start"}));
+}
+
 TEST_F(Scenes, LoadingALoadedSceneAddsACopyAndUnloadRemovesTheOldest) {
     rt().loadScene("Moment", LoadMode::Additive);
     rt().loadScene("Moment", LoadMode::Additive);

@@ -155,6 +155,51 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, TweenClockTest,
                                            SameFrameCase{1.0 / 72.0, 1.0f / 3.0f},
                                            SameFrameCase{1.0 / 90.0, 0.8f}, SameFrameCase{1.0 / 90.0, 0.01f}));
 
+struct RateCase {
+    int fps;
+    float seconds;
+};
+
+class ExactClockTest : public support::EngineTest, public ::testing::WithParamInterface<RateCase> {};
+
+// Game time is summed in double from the frame delta, never from the float-rounded deltaTime:
+// everything begun at time 0 ends on the first frame whose exact time k / fps reaches its due.
+TEST_P(ExactClockTest, DuesEndOnTheFirstFrameWhoseExactTimeReachesThem) {
+    const int fps = GetParam().fps;
+    const float d = GetParam().seconds;
+    rt().setFrameDelta(1.0 / fps);
+    std::int64_t tweenEnd = -1, libCall = -1, invoked = -1, waited = -1;
+    startWith([&](engine::Scene& s) {
+        auto* host = s.createObject("Host")->addComponent<TweenHost>();
+        host->onMark = [&](TweenHost&) { invoked = rt().frameCount(); };
+        host->onAwake = [&](TweenHost& h) {
+            tween::value(&h, 0.0f, 1.0f, d, [](float) {}).onComplete([&] { tweenEnd = rt().frameCount(); });
+            tween::delayedCall(d, [&] { libCall = rt().frameCount(); }, &h);
+            h.invoke("Mark", static_cast<double>(d));
+            h.startRoutine(h.waitThen(static_cast<double>(d), [&] { waited = rt().frameCount(); }));
+        };
+    });
+    const auto expected = static_cast<std::int64_t>(std::ceil(static_cast<double>(d) * fps));
+    while (rt().frameCount() < expected + 2) frames(1);
+    EXPECT_EQ(waited, expected);
+    EXPECT_EQ(invoked, expected);
+    EXPECT_EQ(libCall, expected);
+    EXPECT_EQ(tweenEnd, expected);
+}
+
+std::vector<RateCase> rateCases() {
+    std::vector<RateCase> out;
+    for (int fps : {25, 50, 60, 72, 75, 90, 120, 144})
+        for (float s : {0.5f, 2.5f, 60.0f, 120.0f}) out.push_back({fps, s});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, ExactClockTest, ::testing::ValuesIn(rateCases()),
+                         [](const ::testing::TestParamInfo<RateCase>& i) {
+                             return std::to_string(i.param.fps) + "fps_" +
+                                    std::to_string(static_cast<int>(i.param.seconds * 10.0f)) + "ds";
+                         });
+
 TEST_F(TweenTest, TimeScaleZeroHoldsTweensAndTheirDelayedCalls) {
     bool called = false;
     tween::moveLocal(box->transform(), Vec3(8.0f, 0.0f, 0.0f), 1.0f);
@@ -294,6 +339,22 @@ TEST_F(TweenTest, KillByIdStopsOneTweenWithoutItsCompletion) {
     EXPECT_FALSE(aDone);
     EXPECT_TRUE(bDone);
     EXPECT_EQ(b, 1.0f);
+}
+
+TEST_F(TweenTest, KilledFromItsOwnCallbacksItSkipsItsCompletion) {
+    // The setter kills its own tween on the last advance; the delayed call kills itself.
+    for (float duration : {0.5f, 0.0f}) {
+        bool done = false, callDone = false;
+        int id = 0;
+        id = tween::value(box, 0.0f, 1.0f, duration, [&](float v) {
+                 if (v == 1.0f) tween::kill(id);
+             }).onComplete([&] { done = true; });
+        int callId = 0;
+        callId = tween::delayedCall(duration, [&] { tween::kill(callId); }).onComplete([&] { callDone = true; });
+        runFor(1.0);
+        EXPECT_FALSE(done) << duration;
+        EXPECT_FALSE(callDone) << duration;
+    }
 }
 
 TEST_F(TweenTest, StaleAndUnknownIdsTouchNothingAndIdsAreNeverReused) {

@@ -33,6 +33,7 @@ struct RoutineTask : std::enable_shared_from_this<RoutineTask> {
     bool failed = false;
     std::exception_ptr error;
     bool queued = false;              // in the runtime's waiting list
+    bool transfer = false;            // current is to be resumed by the runtime's resume loop
 
     ~RoutineTask();
     void discard();                   // destroys the coroutine frames
@@ -55,14 +56,17 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+            // The caller is resumed by the runtime's resume loop, never nested on the stack;
+            // a task stopped or failed meanwhile resumes no caller.
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
                 auto& p = h.promise();
-                if (p.continuation && p.task && !p.task->failed) {
+                if (!p.task) return;
+                if (!p.continuation) {
+                    p.task->finished = true;
+                } else if (!p.task->failed && !p.task->stopped) {
                     p.task->current = p.continuation;
-                    return p.continuation;
+                    p.task->transfer = true;
                 }
-                if (p.task && !p.continuation) p.task->finished = true;
-                return std::noop_coroutine();
             }
             void await_resume() noexcept {}
         };
@@ -94,13 +98,25 @@ public:
 
     // co_await of another routine: runs it inside the caller's task and resumes the caller
     // in the same frame the inner one ends.
-    bool await_ready() const noexcept { return !h_ || h_.done(); }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> caller) noexcept {
+    // Inside a stopped task it is the body's next co_await: the inner routine never starts.
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<promise_type> caller) noexcept {
+        RoutineTask* task = caller.promise().task;
+        if (task && task->stopped) {
+            task->current = caller;
+            return true;
+        }
+        if (!h_ || h_.done()) return false;
         auto& p = h_.promise();
-        p.task = caller.promise().task;
+        p.task = task;
         p.continuation = caller;
-        if (p.task) p.task->current = h_;
-        return h_;
+        if (!task) {  // not driven by a runtime: run it here
+            h_.resume();
+            return !h_.done();
+        }
+        task->current = h_;
+        task->transfer = true;
+        return true;
     }
     void await_resume() const noexcept {}
 

@@ -296,6 +296,9 @@ private:
     std::optional<std::string> resolveSceneName(const std::string& name) const;
     Scene* buildScene(const std::string& name, bool makeActive);
     void teardownScene(Scene& scene);
+    void destroyRoots(Scene& scene);
+    void retireScene(Scene& scene);
+    void freeRetiredScenes();
     void destroyObjectNow(SceneObject& obj);
     void destroyComponentNow(Component& c);
     void releaseObject(SceneObject& obj);
@@ -316,7 +319,7 @@ private:
 
     std::map<std::string, std::pair<SceneBuilder, SceneSettings>> builders_;
     std::vector<std::string> buildList_;
-    std::vector<std::unique_ptr<Scene>> scenes_;  // every scene ever made (loaded or not)
+    std::vector<std::unique_ptr<Scene>> scenes_;  // the scenes alive (unloaded ones are freed)
     std::vector<Scene*> loaded_;
     Scene* active_ = nullptr;
     Scene* persistent_ = nullptr;
@@ -324,6 +327,7 @@ private:
     std::vector<SceneRequest> sceneRequests_;
     std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
     std::vector<Scene*> scenesToDestroy_;
+    std::vector<Scene*> scenesToFree_;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<SceneObject>> objects_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
