@@ -10,22 +10,8 @@ bool pointer(engine::Runtime& rt, const scenes::ScriptAction& a, std::string& er
         error = "no object '" + a.words.at(0) + "'";
         return false;
     }
-    if (engine::EventSystem* es = engine::EventSystem::current()) {
-        if (click) es->click(target);
-        else es->pointerEnter(target);
-        return true;
-    }
-    // No event system in the scene: deliver to the object's handlers directly.
-    engine::PointerEventData data{nullptr, target};
-    for (auto& c : target->components()) {
-        if (!c->isActiveAndEnabled()) continue;
-        if (click) {
-            if (auto* h = dynamic_cast<engine::PointerClickHandler*>(c.get()))
-                engine::detail::guarded("pointer click", c.get(), [&] { h->onPointerClick(data); });
-        } else if (auto* h = dynamic_cast<engine::PointerEnterHandler*>(c.get())) {
-            engine::detail::guarded("pointer enter", c.get(), [&] { h->onPointerEnter(data); });
-        }
-    }
+    if (click) engine::sendPointerClick(target);
+    else engine::sendPointerEnter(target);
     return true;
 }
 

@@ -25,12 +25,16 @@ const char* levelName(Level level) {
     return "?";
 }
 
-void write(Level level, std::string_view text, const Object* context, bool fromEngine) {
+Context::Context(const Object* object) {
+    if (object) name_ = object->objectName();
+}
+
+void write(Level level, std::string_view text, const Context& context, bool fromEngine) {
     Entry e;
     e.level = level;
     e.text = std::string(text);
     e.fromEngine = fromEngine;
-    if (context) e.context = context->objectName();
+    e.context = context.name();
     if (Runtime* rt = Runtime::current()) {
         e.frame = rt->frameCount();
         e.time = rt->time();
@@ -39,11 +43,11 @@ void write(Level level, std::string_view text, const Object* context, bool fromE
     if (listener()) listener()(store().back());
 }
 
-void debug(std::string_view text, const Object* context) { write(Level::Debug, text, context, false); }
-void info(std::string_view text, const Object* context) { write(Level::Info, text, context, false); }
-void warning(std::string_view text, const Object* context) { write(Level::Warning, text, context, false); }
-void error(std::string_view text, const Object* context) { write(Level::Error, text, context, false); }
-void engineWrite(Level level, std::string_view text, const Object* context) {
+void debug(std::string_view text, const Context& context) { write(Level::Debug, text, context, false); }
+void info(std::string_view text, const Context& context) { write(Level::Info, text, context, false); }
+void warning(std::string_view text, const Context& context) { write(Level::Warning, text, context, false); }
+void error(std::string_view text, const Context& context) { write(Level::Error, text, context, false); }
+void engineWrite(Level level, std::string_view text, const Context& context) {
     write(level, text, context, true);
 }
 

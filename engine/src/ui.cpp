@@ -137,4 +137,18 @@ void EventSystem::click(SceneObject* target) {
                                         [&](PointerClickHandler& h) { h.onPointerClick(data); });
 }
 
+void sendPointerEnter(SceneObject* target) {
+    if (EventSystem* es = EventSystem::current()) return es->pointerEnter(target);
+    PointerEventData data{nullptr, target};
+    sendToHandlers<PointerEnterHandler>(target, "pointer enter",
+                                        [&](PointerEnterHandler& h) { h.onPointerEnter(data); });
+}
+
+void sendPointerClick(SceneObject* target) {
+    if (EventSystem* es = EventSystem::current()) return es->click(target);
+    PointerEventData data{nullptr, target};
+    sendToHandlers<PointerClickHandler>(target, "pointer click",
+                                        [&](PointerClickHandler& h) { h.onPointerClick(data); });
+}
+
 }  // namespace engine

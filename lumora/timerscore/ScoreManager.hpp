@@ -14,7 +14,7 @@ class ScoreManager : public engine::Behaviour {
     ENGINE_COMPONENT(ScoreManager, engine::Behaviour)
 public:
     // Raised after every change, with the score before and after it.
-    engine::Signal<float, float> OnChanged;
+    engine::Notification<ScoreManager, float, float> OnChanged;
     // The score keeper that woke last.
     static engine::Static<engine::Ref<ScoreManager>> instance;
 

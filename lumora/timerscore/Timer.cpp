@@ -105,8 +105,9 @@ std::string Timer::GetTimeText(bool ignoreScoreType) {
         if (multiplyTimeBy < 1.0f) multiplyTimeBy = 1.0f;  // stays raised
         return engine::text::general(GetTimerAsScore());
     }
-    // Whole milliseconds, halves away from zero; whole hours are dropped.
-    const long long ms = saturateToInt64(std::round(static_cast<double>(timeElapsed) * 1000.0));
+    // Whole milliseconds of the float product, halves away from zero; whole hours are dropped.
+    const float scaled = timeElapsed * 1000.0f;
+    const long long ms = saturateToInt64(static_cast<double>(std::round(scaled)));
     const long long minutes = ms / 60000 % 60;
     const long long seconds = ms / 1000 % 60;
     const long long millis = ms % 1000;

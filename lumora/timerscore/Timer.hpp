@@ -16,12 +16,13 @@ using TimerCallback = void (Listener::*)();
 class Timer : public engine::Behaviour {
     ENGINE_COMPONENT(Timer, engine::Behaviour)
 public:
-    // Listeners are added and removed with add(this, &L::Op) / remove(this, &L::Op).
-    engine::Signal<> OnPlay;
-    engine::Signal<> OnPaused;
-    engine::Signal<> OnRelease;
-    engine::Signal<> OnEnd;
-    engine::Signal<> OnStop;
+    // Listeners are added and removed with add(this, &L::Op) / remove(this, &L::Op); only the
+    // clock raises them.
+    engine::Notification<Timer> OnPlay;
+    engine::Notification<Timer> OnPaused;
+    engine::Notification<Timer> OnRelease;
+    engine::Notification<Timer> OnEnd;
+    engine::Notification<Timer> OnStop;
 
     TimerType timerType = TimerType::Countdown;
     // The clock that woke last.

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio.hpp"
+#include "engine/render.hpp"
+#include "fixture.hpp"
+
 namespace {
 
 using engine::text::boolean;
@@ -154,6 +158,27 @@ TEST(TextValues, VectorsUseTwoDecimalsPerComponent) {
 TEST(TextValues, BooleansAreCapitalised) {
     EXPECT_EQ(boolean(true), "True");
     EXPECT_EQ(boolean(false), "False");
+}
+
+// ---- the log ---------------------------------------------------------------------------------
+
+class LogTest : public support::EngineTest {};
+
+TEST_F(LogTest, TheContextMayBeAnObjectAComponentOrAnAsset) {
+    auto* o = rt().createObject("Speaker");
+    auto* source = o->addComponent<engine::AudioSource>();
+    auto clip = std::make_shared<engine::AudioClip>("chime", 1.0f);
+    auto material = std::make_shared<engine::Material>("Glass");
+    clearLog();
+    engine::log::warning("about an object", o);
+    engine::log::info("about a component", source);
+    engine::log::error("about a clip", clip);
+    engine::log::debug("about a material", material);
+    engine::log::info("about nothing");
+    engine::log::info("about an absent clip", engine::Asset<engine::AudioClip>());
+    std::vector<std::string> contexts;
+    for (auto& e : engine::log::entries()) contexts.push_back(e.context);
+    EXPECT_EQ(contexts, (std::vector<std::string>{"Speaker", "Speaker", "chime", "Glass", "", ""}));
 }
 
 }  // namespace

@@ -25,6 +25,20 @@ public:
 };
 void ScoreRecorder::describe(engine::TypeBuilder<ScoreRecorder>&) {}
 
+// Anyone may add and remove listeners; only the keeper itself raises or empties its list.
+template <class N>
+concept OpenToRaise = requires(N& n) { n.raise(0.0f, 0.0f); } || requires(N& n) { n.clear(); };
+template <class N>
+concept Listenable = requires(N& n, ScoreRecorder* r) {
+    n.add(r, &ScoreRecorder::Changed);
+    n.remove(r, &ScoreRecorder::Changed);
+};
+
+TEST(ScoreNotification, IsAPrivateListWithPublicAddAndRemove) {
+    EXPECT_FALSE(OpenToRaise<decltype(ScoreManager::OnChanged)>);
+    EXPECT_TRUE(Listenable<decltype(ScoreManager::OnChanged)>);
+}
+
 class ScoreTest : public support::EngineTest {
 protected:
     ScoreManager* keeper = nullptr;

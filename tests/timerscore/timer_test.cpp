@@ -115,12 +115,32 @@ TEST_F(TimerTest, ClockFormText) {
         {inf, "00:00"},
         {-inf, "00:00"},
         {1e30f, "12:55:80"},  // saturated at the largest millisecond count
+        {0.0095f, "00:01"},   // seconds x 1000 is a float product: 9.5 ms, rounded to 10
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elapsed);
         timer->timeElapsed = c.elapsed;
         EXPECT_EQ(timer->GetTimeText(false), c.text);
     }
+}
+
+// Anyone may add and remove listeners; only the clock itself raises or empties its lists.
+template <class N>
+concept OpenToRaise = requires(N& n) { n.raise(); } || requires(N& n) { n.clear(); };
+template <class N>
+concept Listenable = requires(N& n, TimerRecorder* r) {
+    n.add(r, &TimerRecorder::Played);
+    n.remove(r, &TimerRecorder::Played);
+};
+
+TEST(TimerNotifications, ArePrivateListsWithPublicAddAndRemove) {
+    EXPECT_FALSE(OpenToRaise<decltype(Timer::OnPlay)>);
+    EXPECT_FALSE(OpenToRaise<decltype(Timer::OnPaused)>);
+    EXPECT_FALSE(OpenToRaise<decltype(Timer::OnRelease)>);
+    EXPECT_FALSE(OpenToRaise<decltype(Timer::OnEnd)>);
+    EXPECT_FALSE(OpenToRaise<decltype(Timer::OnStop)>);
+    EXPECT_TRUE(Listenable<decltype(Timer::OnPlay)>);
+    EXPECT_TRUE(Listenable<decltype(Timer::OnStop)>);
 }
 
 struct ScoreFormCase {

@@ -207,4 +207,26 @@ private:
     std::vector<Listener> listeners_;
 };
 
+// A component's own notification: anyone adds and removes listeners; only Owner raises it.
+template <class Owner, class... Args>
+class Notification {
+public:
+    template <class T>
+    void add(T* obj, void (T::*fn)(Args...)) {
+        signal_.add(obj, fn);
+    }
+    // Takes out the most recently added equal pair.
+    template <class T>
+    void remove(T* obj, void (T::*fn)(Args...)) {
+        signal_.remove(obj, fn);
+    }
+    std::size_t count() const { return signal_.count(); }
+    bool empty() const { return signal_.empty(); }
+
+private:
+    friend Owner;
+    void raise(Args... args) const { signal_.raise(args...); }
+    Signal<Args...> signal_;
+};
+
 }  // namespace engine

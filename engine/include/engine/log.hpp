@@ -2,7 +2,9 @@
 // Engine log: four levels (debug is for silent skips), captured for tests, optionally streamed.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -19,19 +21,39 @@ struct Entry {
     std::int64_t frame = 0;
     double time = 0.0;
     bool fromEngine = false;   // source "engine" or "system"
-    std::string context;       // name of the context object, if any
+    std::string context;       // name of the context object, component or asset, if any
 };
 
 const char* levelName(Level level);
 
-void debug(std::string_view text, const Object* context = nullptr);
-void info(std::string_view text, const Object* context = nullptr);
-void warning(std::string_view text, const Object* context = nullptr);
-void error(std::string_view text, const Object* context = nullptr);
+// What an entry is about: an object, a component or an asset (anything with a name).
+class Context {
+public:
+    Context() = default;
+    Context(std::nullptr_t) {}
+    Context(const Object* object);
+    template <class A>
+        requires(!std::is_base_of_v<Object, A> && requires(const A& a) { std::string(a.name); })
+    Context(const A* asset) {
+        if (asset) name_ = asset->name;
+    }
+    template <class A>
+        requires(!std::is_base_of_v<Object, A> && requires(const A& a) { std::string(a.name); })
+    Context(const std::shared_ptr<A>& asset) : Context(asset.get()) {}
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+void debug(std::string_view text, const Context& context = {});
+void info(std::string_view text, const Context& context = {});
+void warning(std::string_view text, const Context& context = {});
+void error(std::string_view text, const Context& context = {});
 
 // Messages written by the engine itself (source "engine").
-void engineWrite(Level level, std::string_view text, const Object* context = nullptr);
-void write(Level level, std::string_view text, const Object* context, bool fromEngine);
+void engineWrite(Level level, std::string_view text, const Context& context = {});
+void write(Level level, std::string_view text, const Context& context, bool fromEngine);
 
 const std::vector<Entry>& entries();
 void clear();

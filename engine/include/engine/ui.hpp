@@ -120,4 +120,9 @@ private:
     static Static<std::vector<Ref<EventSystem>>> systems_;  // in enabling order
 };
 
+// Pointer events for the scripted pointer: through the current event system, or, when there is
+// none, to the target's handlers in the same way (a snapshot, each handler its own boundary).
+void sendPointerEnter(SceneObject* target);
+void sendPointerClick(SceneObject* target);
+
 }  // namespace engine
