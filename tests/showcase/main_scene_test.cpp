@@ -3,7 +3,6 @@
 #include "showcase.hpp"
 #include "showcase/ManagerPirvel.hpp"
 #include "showcase/ManagerPirvelMoment.hpp"
-#include "temp_folder.hpp"
 
 using namespace showcase_test;
 
@@ -191,7 +190,6 @@ TEST_F(MainScene, ShowFadeGoesToThePointSceneWithTheChosenPoint) {
 // The coming-back mark outlives the application; ResetSavedPreferences forgets it (and the
 // point) but keeps the mock-up's placement.
 TEST_F(MainScene, ComingBackSurvivesARestartUntilThePreferencesAreReset) {
-    support::TempFolder dir;
     const auto file = dir / "prefs.json";
     ASSERT_TRUE(prefs().open(file));
     prefs().setFloat("posYValue", 0.5f);

@@ -10,6 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
 #include "fixture.hpp"
+#include "temp_folder.hpp"
 
 namespace showcase_test {
 
@@ -37,6 +38,8 @@ inline ::testing::AssertionResult near(Vec3 actual, Vec3 expected, float tol = 1
 class ShowcaseTest : public support::EngineTest {
 protected:
     ShowcaseTest() { rt().declareTag("UIGame"); }
+    // The runtime writes its unsaved preferences as it ends, while the folder is still there.
+    ~ShowcaseTest() override { rt_.reset(); }
     // A fresh runtime: what was not saved to a file is gone, as after a restart.
     void restart() {
         rt_.reset();
@@ -53,6 +56,8 @@ protected:
         return o ? o->getComponent<T>() : nullptr;
     }
     SceneObject* object(const std::string& path) { return rt().findByPath(path); }
+
+    support::TempFolder dir;
 };
 
 }  // namespace showcase_test

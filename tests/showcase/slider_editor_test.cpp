@@ -1,7 +1,6 @@
 #include "engine/ui.hpp"
 #include "showcase.hpp"
 #include "showcase/TransformManager.hpp"
-#include "temp_folder.hpp"
 
 using namespace showcase_test;
 
@@ -57,7 +56,6 @@ TEST_F(SliderEditor, AnEmptyStoreStartsMidRangeAndStoresNothing) {
 }
 
 TEST_F(SliderEditor, XIsNegatedStoredAtOnceAndComesBackAfterARestart) {
-    support::TempFolder dir;
     const auto file = dir / "prefs.json";
     ASSERT_TRUE(prefs().open(file));
     startEditor();
