@@ -290,6 +290,22 @@ void Input::applyButtonNow(Runtime& rt, ControllerButton button, bool down) {
     else g_early.get().push_back(e);
 }
 
+void Input::applyMouseButtonNow(Runtime& rt, int button, bool down) {
+    Event e{Event::Kind::Mouse, button, down};
+    e.frame = rt.frameCount();
+    if (Input* in = rt.findService<Input>()) in->apply(e);
+    else g_early.get().push_back(e);
+}
+
+void Input::applyMousePositionNow(Runtime& rt, const Vec2& position) {
+    Event e;
+    e.kind = Event::Kind::MouseMove;
+    e.position = position;
+    e.frame = rt.frameCount();
+    if (Input* in = rt.findService<Input>()) in->apply(e);
+    else g_early.get().push_back(e);
+}
+
 // ---- headset -------------------------------------------------------------------------------------
 
 void PassthroughManager::describe(TypeBuilder<PassthroughManager>& b) {

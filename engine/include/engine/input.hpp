@@ -76,6 +76,8 @@ public:
     // Safe to call when the service does not exist yet: it is kept for it.
     static void applyKeyNow(Runtime& rt, KeyCode key, bool down);
     static void applyButtonNow(Runtime& rt, ControllerButton button, bool down);
+    static void applyMouseButtonNow(Runtime& rt, int button, bool down);
+    static void applyMousePositionNow(Runtime& rt, const Vec2& position);
 
     // Distinct control ids for the shared bookkeeping.
     struct Event {
