@@ -1,11 +1,12 @@
-// Experience "therapy": one compression-therapy training walked through by its step sequencer.
-// The criteria are revealed one by one, the user places the leg (a position and a rotation
+// Experience "therapy": one compression-therapy training walked through by its step sequencer,
+// with a narration clip for each step. The criteria are revealed one by one, the user places the leg (a position and a rotation
 // watcher joined by the two-flag connection), bends the knee to both hinge limits, presses the
 // continue button, applies the sticker and the bandage (material and emission switches), and
 // watches the treatment days pass; then the scene is reloaded once.
 #include <string>
 #include <vector>
 
+#include "blocks/AudioEventTrigger.hpp"
 #include "blocks/onDelayFinished.hpp"
 #include "blocks/LookAwayDetector.hpp"
 #include "blocks/TriggerEvents.hpp"
@@ -36,8 +37,9 @@ namespace {
 using namespace engine;
 
 // What the headset shows, written to the log: each step entered, each criterion that appears,
-// the panels' texts, the day label, the treated zone's glow, the bandage's material, the sticker
-// once it lies on the leg; and the notes that the scene's event lists send it.
+// the panels' texts, the day label, the narration clips, the treated zone's glow, the bandage's
+// material, the sticker once it lies on the leg; and the notes that the scene's event lists
+// send it.
 class TherapyScreen : public Behaviour {
     ENGINE_COMPONENT(TherapyScreen, Behaviour)
 public:
@@ -49,6 +51,7 @@ public:
     Ref<Renderer> bandage;
     Ref<MeshFilter> sticker;
     Asset<Mesh> flatSticker;
+    Ref<AudioSource> narration;
 
     void Note(std::string text) { log::info(text, this); }
 
@@ -70,6 +73,11 @@ protected:
             const std::string now = visible ? label->text : std::string();
             if (now != shownTexts_[i] && visible) log::info(now, this);
             shownTexts_[i] = now;
+        }
+        if (AudioSource* voice = narration.get()) {
+            const auto& played = voice->history();
+            for (std::size_t i = narrated_; i < played.size(); ++i) log::info("Narración: " + played[i].clip, this);
+            narrated_ = played.size();
         }
         if (Renderer* r = treatedZone.get(); r && r->sharedMaterials().size() > 1) {
             const bool glowing = r->sharedMaterials()[1]->isKeywordEnabled(EmissionToggle::kEmissionKeyword);
@@ -98,6 +106,7 @@ private:
     bool glowing_ = false;
     std::string bandageMaterial_;
     bool stickerShown_ = false;
+    std::size_t narrated_ = 0;
 };
 Static<int> TherapyScreen::loads{0};
 void TherapyScreen::describe(TypeBuilder<TherapyScreen>& b) {
@@ -107,6 +116,7 @@ void TherapyScreen::describe(TypeBuilder<TherapyScreen>& b) {
         .field("bandage", &TherapyScreen::bandage)
         .field("sticker", &TherapyScreen::sticker)
         .field("flatSticker", &TherapyScreen::flatSticker)
+        .field("narration", &TherapyScreen::narration)
         .op("Note", &TherapyScreen::Note);
 }
 
@@ -302,6 +312,16 @@ void buildTherapy(Scene& s) {
     labels.emplace_back(clock->dayCounterText);
     clockObj->setActive(false);
 
+    // One narration clip per step.
+    SceneObject* voiceObj = s.createObject("Narracion");
+    auto* voice = voiceObj->addComponent<AudioSource>();
+    voice->playOnAwake = false;
+    auto* narration = voiceObj->addComponent<AudioEventTrigger>();
+    for (auto [name, length] : {std::pair{"narracion_bienvenida", 4.0f}, {"narracion_pierna", 3.0f},
+                                {"narracion_rodilla", 3.0f}, {"narracion_parche", 2.5f}, {"narracion_tratamiento", 3.0f},
+                                {"narracion_fin", 2.0f}})
+        narration->audioEvents.push_back({clip(name, length), {}});
+
     // The treatment, step by step.
     SceneObject* stepsObj = s.createObject("Pasos");
     auto* steps = stepsObj->addComponent<ExperienceStepsManager>();
@@ -338,6 +358,8 @@ void buildTherapy(Scene& s) {
     end.stepEvents.bind(removal, "DestroyThisObject");
     end.stepEvents.bind(sounds, "PlayClip", Arg::ofAsset(clip("aplausos", 2.0f)));
     steps->steps = {welcome, place, bend, apply, treat, end};
+    for (std::size_t i = 0; i < steps->steps.size(); ++i)
+        steps->steps[i].stepEvents.bind(narration, "PlayAudioClip", Arg::of(static_cast<int>(i)));
 
     labels.emplace_back(panels->titleText);
     labels.emplace_back(panels->messageNormal);
@@ -347,6 +369,7 @@ void buildTherapy(Scene& s) {
     screen->bandage = bandage;
     screen->sticker = patch->getComponent<MeshFilter>();
     screen->flatSticker = flat;
+    screen->narration = voice;
 }
 
 // Times are those of a treatment played at the default pace: the criteria appear at 1, 2 and

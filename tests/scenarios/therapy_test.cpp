@@ -25,6 +25,7 @@ TEST_F(TherapySession, WalksTheWholeTreatmentAndReloadsOnce) {
     EXPECT_TRUE(inOrder({
         "Escena de terapia cargada (1)",
         "Paso 0: Bienvenida",
+        "Narración: narracion_bienvenida",
         "Criterio 1: edema en la extremidad",
         "Criterio 2: piel íntegra",
         "Criterio 3: sin contraindicación arterial",
@@ -42,6 +43,7 @@ TEST_F(TherapySession, WalksTheWholeTreatmentAndReloadsOnce) {
         "Venda: venda_aplicada",
         "Parche adaptado a la pierna: 25 de 25 vértices",
         "Paso 4: Tratamiento",
+        "Narración: narracion_tratamiento",
         day + "1 días",
         day + "2 días",
         day + "3 días",
@@ -63,6 +65,11 @@ TEST_F(TherapySession, WalksTheWholeTreatmentAndReloadsOnce) {
     EXPECT_NEAR(first[0], started + 1.0, 1e-9);
     EXPECT_NEAR(timesOf("Criterio 2: piel íntegra").at(0), started + 2.0, 1e-9);
     EXPECT_NEAR(timesOf("Criterio 3: sin contraindicación arterial").at(0), started + 3.0, 1e-9);
+
+    // Each step's narration starts with it.
+    for (const char* clip : {"pierna", "rodilla", "parche", "tratamiento", "fin"})
+        EXPECT_EQ(countLog(std::string("Narración: narracion_") + clip), 1) << clip;
+    EXPECT_EQ(countLog("Narración: narracion_bienvenida"), 2);
 
     // The watchers fire once per approach: the leg's height twice (it left the band and came
     // back), the knee's flexion twice, its extension once.
