@@ -67,9 +67,10 @@ TEST_F(TherapySession, WalksTheWholeTreatmentAndReloadsOnce) {
     EXPECT_NEAR(timesOf("Criterio 3: sin contraindicación arterial").at(0), started + 3.0, 1e-9);
 
     // Each step's narration starts with it.
-    for (const char* clip : {"pierna", "rodilla", "parche", "tratamiento", "fin"})
+    for (const char* clip : {"rodilla", "parche", "tratamiento", "fin"})
         EXPECT_EQ(countLog(std::string("Narración: narracion_") + clip), 1) << clip;
-    EXPECT_EQ(countLog("Narración: narracion_bienvenida"), 2);
+    EXPECT_EQ(countLog("Narración: narracion_bienvenida"), 2) << "once per load";
+    EXPECT_EQ(countLog("Narración: narracion_pierna"), 2) << "once per load";
 
     // The watchers fire once per approach: the leg's height twice (it left the band and came
     // back), the knee's flexion twice, its extension once.
