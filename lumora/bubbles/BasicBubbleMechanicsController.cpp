@@ -3,15 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "engine/input.hpp"
-#include "engine/render.hpp"
-#include "shell/SettingsWindowsAnimation.hpp"
-
-using engine::Ref;
-using engine::SceneObject;
-using engine::Transform;
 using Lumora::TimerScore::ScoreManager;
 
 namespace {
@@ -25,135 +19,10 @@ std::optional<std::int32_t> waveCount(float q) {
     return static_cast<std::int32_t>(n);
 }
 
-// The bubble's picture: the first sprite renderer on the object or, failing that, among its
-// descendants, as they are once the object is shown (a template may rest inactive).
-engine::SpriteRenderer* pictureOf(const SceneObject& obj) {
-    if (auto* renderer = obj.getComponent<engine::SpriteRenderer>()) return renderer;
-    for (const Transform* child : obj.transform().children()) {
-        if (!child->sceneObject().activeSelf()) continue;
-        if (auto* renderer = pictureOf(child->sceneObject())) return renderer;
-    }
-    return nullptr;
-}
-
-SettingsWindowsAnimation* windowOn(const Ref<SceneObject>& panel) {
-    SceneObject* o = panel.get();
-    return o ? o->getComponent<SettingsWindowsAnimation>() : nullptr;
-}
-
 }  // namespace
 
 void BasicBubbleMechanicsController::describe(engine::TypeBuilder<BasicBubbleMechanicsController>& b) {
-    using C = BasicBubbleMechanicsController;
     describeManager(b);
-    b.field("dataBubbles", &C::dataBubbles)
-        .field("iconsList", &C::iconsList)
-        .field("isRandomAnswers", &C::isRandomAnswers)
-        .field("countdown", &C::countdown)
-        .field("bubbleScale", &C::bubbleScale)
-        .field("startAfter", &C::startAfter)
-        .field("creationDelay", &C::creationDelay)
-        .field("TextScore", &C::TextScore)
-        .field("bubbleSpawnPoints", &C::bubbleSpawnPoints)
-        .field("bubblesDestructionPoints", &C::bubblesDestructionPoints)
-        .field("countdownPanel", &C::countdownPanel)
-        .field("bubbleTemplate", &C::bubbleTemplate)
-        .field("checkTemplate", &C::checkTemplate)
-        .field("EndPanel", &C::EndPanel)
-        .field("audioSourceBackground", &C::audioSourceBackground)
-        .field("audioSourceBubbleOption", &C::audioSourceBubbleOption)
-        .field("startGame", &C::startGame)
-        .field("endGame", &C::endGame)
-        .field("changeDataBubble", &C::changeDataBubble)
-        .field("questionsRandom", &C::questionsRandom)
-        .field("correct_answers_count", &C::correct_answers_count)
-        .privateField("currentAnswer", &C::currentAnswer)
-        .privateField("answerRecord", &C::answerRecord)
-        .op("StartMechanic", &C::StartMechanic)
-        .op("StartGame", &C::StartGame)
-        .op("EndGame", &C::EndGame)
-        .op("StopGame", &C::StopGame)
-        .op("ClearTheBubblesFromTheScene", &C::ClearTheBubblesFromTheScene)
-        .op("AutoCompleteLevel", &C::AutoCompleteLevel)
-        .op("ValidateAnswer", &C::ValidateAnswer)
-        .op("CoundownEnd", &C::CoundownEnd);
-}
-
-void BasicBubbleMechanicsController::missing(const char* what) const {
-    engine::log::error(std::string("Bubble quiz: ") + what, this);
-}
-
-// ---- engine callbacks ----------------------------------------------------------------------------
-
-void BasicBubbleMechanicsController::onEnabled() {
-    Super::onEnabled();
-    Bubble::OnValidateAnswer->add(this, &BasicBubbleMechanicsController::ValidateAnswer);
-}
-
-void BasicBubbleMechanicsController::onDisabled() {
-    Super::onDisabled();
-    Bubble::OnValidateAnswer->remove(this, &BasicBubbleMechanicsController::ValidateAnswer);
-}
-
-void BasicBubbleMechanicsController::update() {
-    // Development shortcut: straight into the game, without lead-in or countdown.
-    auto* input = runtime().findService<engine::Input>();
-    if (input && input->getKeyDown(engine::KeyCode::Q)) StartGame();
-}
-
-void BasicBubbleMechanicsController::OnPausedTimer() {
-    Super::OnPausedTimer();
-    startRoutine(EndGameSequence(), "EndGameSequence");
-}
-
-void BasicBubbleMechanicsController::OnEndTimer() {
-    Super::OnEndTimer();
-    startRoutine(EndGameSequence(), "EndGameSequence");
-}
-
-// ---- starting ------------------------------------------------------------------------------------
-
-void BasicBubbleMechanicsController::StartMechanic() { startRoutine(StartGameDelay(), "StartGameDelay"); }
-
-engine::Routine BasicBubbleMechanicsController::StartGameDelay() {
-    co_await engine::waitSeconds(1.0);
-    SettingsWindowsAnimation* window = windowOn(countdownPanel);
-    if (!window) {
-        missing("no window on the countdown panel; the game does not start");
-        co_return;
-    }
-    window->Open();
-    invoke("CoundownEnd", static_cast<double>(countdown));
-    if (engine::AudioSource* background = audioSourceBackground.get()) background->play();
-}
-
-void BasicBubbleMechanicsController::CoundownEnd() {
-    SettingsWindowsAnimation* window = windowOn(countdownPanel);
-    if (!window) {
-        missing("no window on the countdown panel to close; the game does not start");
-        return;
-    }
-    window->Close();
-    StartGame();
-}
-
-void BasicBubbleMechanicsController::StartGame() {
-    Super::StartGame();
-    if (dataBubbles.size() == 1) currBubble_ = dataBubbles.front();
-    if (!currBubble_) {
-        missing("no current question set (the list must hold exactly one); no bubbles");
-        return;
-    }
-    if (auto clip = currBubble_->audioClipAnswer) {
-        engine::AudioSource* source = audioSourceBubbleOption.get();
-        if (!source) {
-            missing("no audio source for the question; no bubbles");
-            return;
-        }
-        source->playOneShot(clip);
-    }
-    LaunchBubblesFromAllSpawnPoints();
-    startGame.raise();
 }
 
 // ---- launching -----------------------------------------------------------------------------------
@@ -186,69 +55,11 @@ engine::Routine BasicBubbleMechanicsController::CallWithOffset(float delay, floa
     LaunchBubblesWithOffset(yOffset);
 }
 
-void BasicBubbleMechanicsController::LaunchBubblesWithOffset(float yOffset) {
-    // Checked step by step, so a launch that stops still made the draws before it; what the copy
-    // needs is checked on the template, so no half-made bubble is left outside the pool.
-    engine::Random& random = runtime().random();
-    if (bubbleSpawnPoints.empty()) return missing("no spawn point; launch skipped");
-    const int spawnIndex = random.range(0, static_cast<int>(bubbleSpawnPoints.size()));
-    if (bubblesDestructionPoints.empty()) return missing("no destination; launch skipped");
-    const int destinationIndex = random.range(0, static_cast<int>(bubblesDestructionPoints.size()));
-
-    if (!currBubble_ || currBubble_->answerOptions.empty()) return missing("no question set with answers; launch skipped");
-    const std::vector<BubbleOption>& options = currBubble_->answerOptions;
-    const int answers = static_cast<int>(options.size());
-    if (isRandomAnswers) bubbleIndex_ = random.range(0, answers);
-    if (bubbleIndex_ >= answers || bubbleIndex_ < 0) bubbleIndex_ = 0;
-    const int index = bubbleIndex_;
-    const BubbleOption option = options.at(static_cast<std::size_t>(index));
-
-    Transform* spawn = bubbleSpawnPoints.at(static_cast<std::size_t>(spawnIndex)).get();
-    if (!spawn) return missing("a spawn point is gone; launch skipped");
-    SceneObject* tmpl = bubbleTemplate.get();
-    if (!tmpl || !tmpl->getComponent<Bubble>()) return missing("no bubble template with a Bubble; launch skipped");
-    if (!pictureOf(*tmpl)) return missing("the bubble template has no sprite renderer for its picture; launch skipped");
-    Transform* destination = bubblesDestructionPoints.at(static_cast<std::size_t>(destinationIndex)).get();
-
-    const engine::Vec3 at = spawn->position() + engine::Vec3(0.0f, yOffset, 0.0f);
-    SceneObject* obj = runtime().instantiate(*tmpl, at, engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-    if (!obj) return missing("the bubble template could not be copied; launch skipped");
-    obj->transform().setLocalScale(engine::Vec3(bubbleScale));
-    Bubble* bubble = obj->getComponent<Bubble>();
-    bubble->Launch(spawn, destination);
-
-    if (engine::SpriteRenderer* picture = pictureOf(*obj)) picture->sprite = option.sprite;
-    else engine::log::debug("Bubble quiz: the new bubble has no sprite renderer; no picture", this);
-
-    bubble->typeObject = option.isCorrect ? Bubble::TypeObject::GoodObject : Bubble::TypeObject::BadObject;
-    bubble->bubbleIndex = index;
-    bubblePool_.emplace_back(obj);
-    ++bubbleIndex_;
-}
-
 // ---- answers -------------------------------------------------------------------------------------
 
-void BasicBubbleMechanicsController::ValidateAnswer(Bubble* bubble) {
-    if (isAnswerBeingValidated_) return;
-    isAnswerBeingValidated_ = true;
-    // Cleared however the validation ends, so later pops still count.
-    struct ClearFlag {
-        bool& flag;
-        ~ClearFlag() { flag = false; }
-    } clear{isAnswerBeingValidated_};
-
-    if (!bubble) return engine::log::debug("Bubble quiz: no bubble to validate", this);
-    if (bubble->typeObject != Bubble::TypeObject::GoodObject) return;
-    ++correct_answers_count;
-    if (!currBubble_) return missing("no current question set to validate against");
-    const std::vector<BubbleOption>& options = currBubble_->answerOptions;
-    if (bubble->bubbleIndex < 0 || bubble->bubbleIndex >= static_cast<int>(options.size()))
-        return engine::log::debug("Bubble quiz: the bubble's answer index is outside the question's answers", this);
-    const BubbleOption option = options.at(static_cast<std::size_t>(bubble->bubbleIndex));
-
+// Each right answer starts its own clip, so answers popped in quick succession overlap.
+void BasicBubbleMechanicsController::narrate(const BubbleOption& option, Bubble&) {
     if (option.audioClipbubbleOption) startRoutine(PlayAudioAndWait(option.audioClipbubbleOption), "PlayAudioAndWait");
-    if (SceneObject* entry = option.spriteCheckList.get()) entry->setActive(true);
-    if (!runtime().findWithTag(kCheckTag)) ShowObject(checkTemplate);
 }
 
 engine::Routine BasicBubbleMechanicsController::PlayAudioAndWait(engine::Asset<engine::AudioClip> clip) {
@@ -262,29 +73,7 @@ engine::Routine BasicBubbleMechanicsController::PlayAudioAndWait(engine::Asset<e
     co_await engine::waitSeconds(static_cast<double>(clip->length));
 }
 
-void BasicBubbleMechanicsController::ShowObject(const Ref<SceneObject>& tmpl) {
-    if (!tmpl) return engine::log::debug("Bubble quiz: no check template to show", this);
-    engine::Camera* camera = engine::Camera::main();
-    if (!camera) return engine::log::debug("Bubble quiz: no main camera to show the check mark in front of", this);
-    SceneObject* mark = runtime().instantiate(*tmpl);
-    if (!mark) return;
-    // Kept fixed in the user's view: the template's pose becomes relative to the camera.
-    const engine::Vec3 local = mark->transform().localPosition();
-    mark->transform().setParent(&camera->transform(), false);
-    mark->transform().setLocalPosition(local);
-    runtime().destroy(mark, 1.0);
-}
-
-void BasicBubbleMechanicsController::AutoCompleteLevel() {
-    for (const Ref<engine::Image>& icon : iconsList) {
-        if (engine::Image* image = icon.get()) image->sceneObject().setActive(true);
-        else engine::log::debug("Bubble quiz: an icon is gone", this);
-    }
-}
-
 // ---- ending --------------------------------------------------------------------------------------
-
-void BasicBubbleMechanicsController::EndGame() { startRoutine(EndGameSequence(), "EndGameSequence"); }
 
 engine::Routine BasicBubbleMechanicsController::EndGameSequence() {
     co_await engine::waitSeconds(1.0);
@@ -308,20 +97,7 @@ engine::Routine BasicBubbleMechanicsController::EndGameSequence() {
         missing("no end panel; the end sequence stops");
         co_return;
     }
-    if (SettingsWindowsAnimation* window = windowOn(EndPanel)) window->Open();
+    if (SettingsWindowsAnimation* window = bubbles::windowOn(EndPanel)) window->Open();
     // Launches, answer clips and any other end sequence end here.
     stopAllRoutines();
-}
-
-void BasicBubbleMechanicsController::StopGame() {
-    if (engine::AudioSource* background = audioSourceBackground.get()) background->stop();
-    ClearTheBubblesFromTheScene();
-}
-
-void BasicBubbleMechanicsController::ClearTheBubblesFromTheScene() {
-    stopRoutines("CallWithOffset");
-    if (bubblePool_.empty()) return;
-    for (const Ref<SceneObject>& bubble : bubblePool_)
-        if (SceneObject* o = bubble.get()) runtime().destroy(o);
-    bubblePool_.clear();
 }

@@ -1,0 +1,70 @@
+#include "screen_log.hpp"
+
+#include <cmath>
+
+namespace scenes {
+
+using namespace engine;
+
+void ScreenLog::describe(TypeBuilder<ScreenLog>&) {}
+
+void ScreenLog::label(Text* text, std::string prefix) { labels_.push_back({Ref<Text>(text), std::move(prefix), {}}); }
+
+void ScreenLog::window(SceneObject* object, std::string opened, std::string closed) {
+    windows_.push_back({Ref<SceneObject>(object), std::move(opened), std::move(closed), false});
+}
+
+void ScreenLog::sounds(AudioSource* source, std::string prefix) {
+    sounds_.push_back({Ref<AudioSource>(source), std::move(prefix), source ? source->history().size() : 0});
+}
+
+void ScreenLog::clock(Lumora::TimerScore::Timer* timer, Text* text, Image* fill) {
+    clocks_.push_back({Ref<Lumora::TimerScore::Timer>(timer), Ref<Text>(text), Ref<Image>(fill)});
+}
+
+void ScreenLog::lateUpdate() {
+    for (Window& w : windows_) {
+        const bool open = w.object && w.object->activeInHierarchy();
+        if (open != w.open) {
+            const std::string& what = open ? w.opened : w.closed;
+            if (!what.empty()) log::info(what, this);
+        }
+        w.open = open;
+    }
+    for (Label& l : labels_) {
+        Text* t = l.text.get();
+        if (!t || !t->sceneObject().activeInHierarchy() || t->text.empty() || t->text == l.shown) continue;
+        l.shown = t->text;
+        log::info(l.prefix + l.shown, this);
+    }
+    for (Sounds& s : sounds_) {
+        AudioSource* source = s.source.get();
+        if (!source) continue;
+        const auto& history = source->history();
+        for (; s.heard < history.size(); ++s.heard) log::info(s.prefix + history.at(s.heard).clip, this);
+    }
+    for (Clock& c : clocks_) show(c);
+}
+
+void ScreenLog::show(Clock& c) {
+    Lumora::TimerScore::Timer* timer = c.timer.get();
+    Text* text = c.text.get();
+    if (!timer || !text) return;
+    auto line = [&] {
+        std::string s = "Reloj: " + text->text;
+        if (Image* fill = c.fill.get()) s += " (relleno " + text::fixed(fill->fillAmount() * 100.0f, 0) + "%)";
+        log::info(s, this);
+    };
+    if (!timer->isPlaying) {
+        if (c.running) line();
+        c.running = false;
+        return;
+    }
+    const int whole = static_cast<int>(std::ceil(timer->timeElapsed - 1e-4f));
+    const bool fiveSeconds = whole != c.shownSecond && whole > 0 && whole % 5 == 0;
+    if (!c.running || fiveSeconds) line();
+    c.running = true;
+    c.shownSecond = whole;
+}
+
+}  // namespace scenes

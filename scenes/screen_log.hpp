@@ -1,0 +1,57 @@
+#pragma once
+// What the headset shows, written to the log for the player: labels when their text changes,
+// windows when they open and close, sounds when a watched source starts one, and a clock with its
+// fill image at its start, every five seconds and at its end.
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+#include "timerscore/Timer.hpp"
+
+namespace scenes {
+
+class ScreenLog : public engine::Behaviour {
+    ENGINE_COMPONENT(ScreenLog, engine::Behaviour)
+public:
+    void label(engine::Text* text, std::string prefix);
+    void window(engine::SceneObject* object, std::string opened, std::string closed = {});
+    void sounds(engine::AudioSource* source, std::string prefix);
+    void clock(Lumora::TimerScore::Timer* timer, engine::Text* text, engine::Image* fill = nullptr);
+
+protected:
+    // After routines and delayed calls, so what changed in this frame is seen in this frame.
+    void lateUpdate() override;
+
+private:
+    struct Label {
+        engine::Ref<engine::Text> text;
+        std::string prefix;
+        std::string shown;
+    };
+    struct Window {
+        engine::Ref<engine::SceneObject> object;
+        std::string opened, closed;
+        bool open = false;
+    };
+    struct Sounds {
+        engine::Ref<engine::AudioSource> source;
+        std::string prefix;
+        std::size_t heard = 0;
+    };
+    struct Clock {
+        engine::Ref<Lumora::TimerScore::Timer> timer;
+        engine::Ref<engine::Text> text;
+        engine::Ref<engine::Image> fill;
+        bool running = false;
+        int shownSecond = -1;
+    };
+    void show(Clock& c);
+    std::vector<Label> labels_;
+    std::vector<Window> windows_;
+    std::vector<Sounds> sounds_;
+    std::vector<Clock> clocks_;
+};
+
+}  // namespace scenes
