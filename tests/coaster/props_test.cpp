@@ -155,6 +155,17 @@ TEST_F(PropsTest, DestroyedPropsAreDroppedFromTheZone) {
     EXPECT_TRUE(logTexts(engine::log::Level::Error).empty());
 }
 
+TEST_F(PropsTest, AnInactivePropLeftInTheZoneIsPassedOver) {
+    build(true, Vec3(1.0f, 0.0f, 0.0f));
+    frames(2);
+    ASSERT_EQ(pushes, 1);
+    propObj->setActive(false);  // its pair ends without an exit: it stays listed
+    frames(10);
+    EXPECT_EQ(zone->affected().size(), 1u);
+    EXPECT_EQ(pushes, 1);
+    EXPECT_TRUE(logTexts(engine::log::Level::Error).empty()) << "no refused return routines";
+}
+
 // ---- the way back --------------------------------------------------------------------------------------
 
 TEST_F(PropsTest, TheGlideStartsAfterTheDelayRaisesItsListAndSnapsHome) {
