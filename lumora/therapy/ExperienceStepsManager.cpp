@@ -69,6 +69,12 @@ void ExperienceStepsManager::enter(int index, const char* op) {
                              this);
         return;
     }
+    if (raising_.size() >= kMaxNesting) {
+        engine::log::warning(std::string(op) + " ignored: step lists entering steps nest deeper than " +
+                                 std::to_string(kMaxNesting),
+                             this);
+        return;
+    }
     currentStepIndex = index;
     // A copy: a listener may change the step list while it is raised.
     const engine::EventList<> events = steps.at(static_cast<std::size_t>(index)).stepEvents;

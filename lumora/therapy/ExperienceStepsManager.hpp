@@ -28,6 +28,9 @@ public:
     int currentStepIndex = 0;
     bool autoStart = true;
 
+    // Step lists that enter further steps nest; chains deeper than this are refused.
+    static constexpr std::size_t kMaxNesting = 64;
+
     void NextStep();
     void PreviousStep();
     void ResetSteps();

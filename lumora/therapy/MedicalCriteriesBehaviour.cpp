@@ -37,6 +37,12 @@ void MedicalCriteriesBehaviour::ActivateNext() {
                              this);
         return;
     }
+    if (raising_.size() >= kMaxNesting) {
+        engine::log::warning("ActivateNext ignored: criterion lists revealing criteria nest deeper than " +
+                                 std::to_string(kMaxNesting),
+                             this);
+        return;
+    }
     currentIndex = i;
     // Copies: the list may change while the criterion's listeners run.
     const MedicalStep step = steps.at(static_cast<std::size_t>(i));

@@ -27,6 +27,9 @@ public:
     // Scene data (registered as private).
     engine::Ref<engine::AudioSource> audioSource;
 
+    // Criterion lists that reveal further criteria nest; chains deeper than this are refused.
+    static constexpr std::size_t kMaxNesting = 64;
+
     void ActivateNext();
     void DeactivatePrevious();
     void ResetAll();

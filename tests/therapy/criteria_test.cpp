@@ -183,3 +183,20 @@ TEST_F(CriteriaReveal, ACriterionListThatRevealsItselfAgainIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CriteriaReveal, ChainsOfCriteriaThatRevealTheNextAreBounded) {
+    startWith([&](Scene& s) {
+        criteria = s.createObject("Criterios")->addComponent<MedicalCriteriesBehaviour>();
+        criteria->steps.resize(100);
+        for (MedicalStep& step : criteria->steps) step.onActivate.bind(criteria, "ActivateNext");
+    });
+    frames(1);
+    criteria->ActivateNext();
+    const int limit = static_cast<int>(MedicalCriteriesBehaviour::kMaxNesting);
+    EXPECT_EQ(criteria->revealedIndex(), limit - 1);
+    EXPECT_EQ(countLogContaining("nest deeper than", log::Level::Warning), 1);
+}
+
+}  // namespace

@@ -186,3 +186,28 @@ TEST_F(StepSequencer, ReloadReplacesTheActiveSceneAndKeepsPersistentObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long list whose every step moves on by itself is a chain, walked to its end; past the
+// nesting limit the rest waits for the next request.
+TEST_F(StepSequencer, ChainsOfStepsThatMoveOnByThemselvesAreBounded) {
+    const int count = 200;
+    startWith([&](Scene& s) {
+        manager = s.createObject("Steps")->addComponent<ExperienceStepsManager>();
+        manager->steps.resize(count);
+        for (int i = 0; i < count; ++i) {
+            manager->steps[static_cast<std::size_t>(i)].stepEvents.addListener([this, i] { entered.push_back(i); });
+            manager->steps[static_cast<std::size_t>(i)].stepEvents.bind(manager, "NextStep");
+        }
+    });
+    frames(1);
+    const int limit = static_cast<int>(ExperienceStepsManager::kMaxNesting);
+    EXPECT_EQ(manager->currentStepIndex, limit - 1);
+    EXPECT_EQ(static_cast<int>(entered.size()), limit);
+    EXPECT_EQ(countLogContaining("nest deeper than", log::Level::Warning), 1);
+    manager->NextStep();
+    EXPECT_EQ(manager->currentStepIndex, 2 * limit - 1);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/physics.hpp"
@@ -176,6 +178,41 @@ TEST_F(Projector, WritesTheSpherePositionRadiusAndStrengthOnTheSharedMaterial) {
     EXPECT_EQ(material->getVector("_TargetPosition"), Vec4(-1, 0, 0, 0));
     EXPECT_FALSE(other->hasVector("_TargetPosition"));
     EXPECT_TRUE(logTexts(log::Level::Warning).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Degenerate numbers from scene data never hang the projection nor leave NaN in the mesh where
+// the ray could not be cast.
+TEST_F(Sticker, DegenerateRayNumbersLeaveTheVerticesWhereTheyWere) {
+    struct Case {
+        const char* what;
+        float distance;
+        engine::Vec3 direction;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{"NaN length", nan, {0, 0, 1}}, Case{"infinite length", inf, {0, 0, 1}},
+                          Case{"negative length", -2.0f, {0, 0, 1}}, Case{"NaN direction", 2.0f, {nan, 0, 1}},
+                          Case{"huge direction", 2.0f, {0, 0, 1e30f}}, Case{"NaN offset", 2.0f, {0, 0, 1}}}) {
+        SCOPED_TRACE(c.what);
+        boot();
+        const std::vector<Vec3> before = vertices();
+        sticker->rayDistance = c.distance;
+        sticker->rayDirection = c.direction;
+        if (std::string(c.what) == "NaN offset") sticker->offset = nan;
+        surface->transform().setPosition(Vec3(0.0f, 0.0f, 1.5f));
+        sticker->ApplySticker();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const Vec3& v = vertices()[i];
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i;
+        }
+        if (std::isinf(c.distance)) {
+            EXPECT_EQ(vertices(), before) << "no ray could be cast";
+        }
+    }
 }
 
 }  // namespace
