@@ -14,6 +14,7 @@ void TapaM7CaredonAP2::describe(engine::TypeBuilder<TapaM7CaredonAP2>& b) {
 }
 
 float TapaM7CaredonAP2::currentAngle() const {
+    if (!rotateTransformer) return 0.0f;
     const engine::OneHandRotateTransformer& rotate = *rotateTransformer;
     const engine::Transform& pivot = rotate.pivotTransform();
     // A pivot without a parent is measured in the world's frame.

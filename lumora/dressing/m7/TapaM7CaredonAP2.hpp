@@ -15,7 +15,8 @@ public:
     bool onlyOnce = true;  // once per entry into the window, not every frame inside it
     engine::EventList<> OnRotationReached;
 
-    // The signed turn of the pivot about the transformer's axis, in [-180, 180] degrees.
+    // The signed turn of the pivot about the transformer's axis, in [-180, 180] degrees; 0 without
+    // a transformer.
     float currentAngle() const;
     bool eventTriggered() const { return eventTriggered_; }
 
