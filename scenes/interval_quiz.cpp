@@ -157,6 +157,12 @@ void buildQuiz(Scene& s) {
     auto* seconds = countdownPanel->addComponent<CountdownTimer>();
     seconds->countdownTime = 3.0f;
     seconds->countdownText = s.createObject("Seconds", countdownPanel, true)->addComponent<Text>();
+    // The end of the seconds stands in for the end of the window's three-two-one animation.
+    auto* threeTwoOne = countdownPanel->addComponent<CountdownThreeToOne>();
+    seconds->countdownEndEvent.bind(threeTwoOne, "CountdownFinished");
+    SceneObject* go = s.createObject("Go", countdownPanel, true);
+    go->setActive(false);
+    threeTwoOne->countdownFinished.bind(go, "SetActive", Arg::of(true));
 
     SceneObject* endPanel = window(s, "EndPanel");
     Text* finalScore = s.createObject("Score", endPanel, true)->addComponent<Text>();
@@ -220,6 +226,7 @@ void buildQuiz(Scene& s) {
     auto* screen = s.createObject("Screen")->addComponent<scenes::ScreenLog>();
     screen->window(countdownPanel, "Ventana de cuenta atrás abierta", "Ventana de cuenta atrás cerrada");
     screen->label(seconds->countdownText.get(), "Cuenta atrás: ");
+    screen->window(go, "¡Ya!");
     screen->window(light, "Reloj en marcha", "Reloj parado");
     screen->clock(clock, drawer->timeText.get(), drawer->fillImage.get());
     screen->label(hud->scoreText.get(), "Puntos: ");

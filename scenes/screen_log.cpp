@@ -22,6 +22,10 @@ void ScreenLog::clock(Lumora::TimerScore::Timer* timer, Text* text, Image* fill)
     clocks_.push_back({Ref<Lumora::TimerScore::Timer>(timer), Ref<Text>(text), Ref<Image>(fill)});
 }
 
+void ScreenLog::level(std::function<float()> read, float threshold, std::string above, std::string below) {
+    levels_.push_back({std::move(read), threshold, std::move(above), std::move(below), std::nullopt});
+}
+
 void ScreenLog::lateUpdate() {
     for (Window& w : windows_) {
         const bool open = w.object && w.object->activeInHierarchy();
@@ -44,6 +48,11 @@ void ScreenLog::lateUpdate() {
         for (; s.heard < history.size(); ++s.heard) log::info(s.prefix + history.at(s.heard).clip, this);
     }
     for (Clock& c : clocks_) show(c);
+    for (Level& l : levels_) {
+        const bool above = l.read() > l.threshold;
+        if (l.wasAbove && *l.wasAbove != above) log::info(above ? l.above : l.below, this);
+        l.wasAbove = above;
+    }
 }
 
 void ScreenLog::show(Clock& c) {

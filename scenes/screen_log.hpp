@@ -1,7 +1,9 @@
 #pragma once
 // What the headset shows, written to the log for the player: labels when their text changes,
-// windows when they open and close, sounds when a watched source starts one, and a clock with its
-// fill image at its start, every five seconds and at its end.
+// windows when they open and close, sounds when a watched source starts one, a clock with its
+// fill image at its start, every five seconds and at its end, and values crossing a threshold.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ public:
     void window(engine::SceneObject* object, std::string opened, std::string closed = {});
     void sounds(engine::AudioSource* source, std::string prefix);
     void clock(Lumora::TimerScore::Timer* timer, engine::Text* text, engine::Image* fill = nullptr);
+    // A value read every frame; its crossings of the threshold are logged (not its first state).
+    void level(std::function<float()> read, float threshold, std::string above, std::string below);
 
 protected:
     // After routines and delayed calls, so what changed in this frame is seen in this frame.
@@ -47,7 +51,14 @@ private:
         bool running = false;
         int shownSecond = -1;
     };
+    struct Level {
+        std::function<float()> read;
+        float threshold;
+        std::string above, below;
+        std::optional<bool> wasAbove;
+    };
     void show(Clock& c);
+    std::vector<Level> levels_;
     std::vector<Label> labels_;
     std::vector<Window> windows_;
     std::vector<Sounds> sounds_;

@@ -48,7 +48,7 @@ void BasicBubbleMechanicsControllerDefault::noteValidation(BubbleDefault& bubble
 }
 
 void BasicBubbleMechanicsControllerDefault::narrate(const BubbleOptionDefault& option, BubbleDefault& bubble) {
-    engine::log::info("Exploto la burbuja y deberia reproducir el audio", this);
+    engine::log::info("Exploto la burbuja y deberia reproducir el audio", option.sprite);
     if (!option.audioClipbubbleOption) return;
     engine::log::info("Queuing audio for bubble " + std::to_string(bubble.bubbleIndex), this);
     // A processor stopped from outside (an end sequence, the object switched off) left its flag

@@ -159,8 +159,7 @@ void BubbleQuiz<Self, Kind, Data>::onDisabled() {
 template <class Self, class Kind, class Data>
 void BubbleQuiz<Self, Kind, Data>::update() {
     // Development shortcut: straight into the game, without lead-in or countdown.
-    auto* input = this->runtime().template findService<engine::Input>();
-    if (input && input->getKeyDown(engine::KeyCode::Q)) StartGame();
+    if (engine::Input::current().getKeyDown(engine::KeyCode::Q)) StartGame();
 }
 
 template <class Self, class Kind, class Data>

@@ -44,9 +44,9 @@ void MultiButtonController::update() {
     reported_ = false;
     if (!btn->interactable) return;
 
-    auto* input = runtime().findService<engine::Input>();
-    const bool down = input && input->getKeyDown(triggerKey);
-    const bool held = input && input->getKey(triggerKey);
+    const engine::Input& input = engine::Input::current();
+    const bool down = input.getKeyDown(triggerKey);
+    const bool held = input.getKey(triggerKey);
     if (down && !isButtonSelected) {
         SelectButton(*btn);
         TriggerPointerEvents(*btn);

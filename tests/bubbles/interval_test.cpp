@@ -169,6 +169,7 @@ TEST_F(IntervalTest, RightAnswersQueueTheirClipsOneAfterAnother) {
                      "Exploto la burbuja y deberia reproducir el audio",
                      "ValidateAnswer called for bubble 0 of type GoodObject",
                      "Exploto la burbuja y deberia reproducir el audio", "Queuing audio for bubble 0"}));
+    EXPECT_EQ(findLog("Exploto la burbuja y deberia reproducir el audio")->context, "a");  // the picture
     EXPECT_EQ(game->audioQueue().size(), 2u);
     EXPECT_TRUE(game->isAudioPlaying());
     runFor(6.0);

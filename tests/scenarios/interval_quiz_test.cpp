@@ -48,7 +48,7 @@ TEST_F(IntervalQuizSession, PlaysAWholeGameWithQueuedNarrationAndTheFinalScore) 
     EXPECT_NEAR(h.at(4).time - h.at(3).time, 2.0, kFrame);  // agua waited for tierra's 2 s
     EXPECT_GT(h.at(2).time, h.at(1).time + 2.5);            // sol came after agua had ended
 
-    EXPECT_TRUE(inOrder({"Cuenta atrás: 3", "Cuenta atrás: 1", "Reloj en marcha", "Reloj: 20:00 (relleno 0%)",
+    EXPECT_TRUE(inOrder({"Cuenta atrás: 3", "Cuenta atrás: 1", "Reloj en marcha", "Reloj: 20:00 (relleno 0%)", "¡Ya!",
                          "Puntos: 10", "Puntos: 5", "Reloj: 15:00 (relleno 25%)", "Puntos: 35", "Reloj parado",
                          "Reloj: 00:00 (relleno 100%)", "Ventana final abierta", "Marcador final: 35",
                          "Sonido de botón: boton_click", "Ventana final cerrada"}));

@@ -12,8 +12,15 @@ TEST_F(ShellSession, EntersSwitchesAndLeavesWithTheLeadInsVisible) {
                          "Descargando escena 'ShellMomentA'... 0%", "Escena 'ShellMomentA' descargada.",
                          "Cargando escena 'ShellMomentB'... 0%", "Escena 'ShellMomentB' completamente cargada.",
                          "Progreso de descarga: 0%", "La escena está completamente descargada."}));
-    EXPECT_DOUBLE_EQ(timeOf("Progreso de carga: 0%"), 4.0);  // called at 1.0, lead-in 3 s
-    EXPECT_DOUBLE_EQ(timeOf("Descargando escena 'ShellMomentA'... 0%"), 11.0);
+    EXPECT_DOUBLE_EQ(timeOf("Progreso de carga: 0%"), 8.0);  // called at 5.0, lead-in 3 s
+    EXPECT_DOUBLE_EQ(timeOf("Descargando escena 'ShellMomentA'... 0%"), 15.0);  // Space at 12.0
+    // The fade, the arrow, the window's seconds and the button sounds around the same road.
+    EXPECT_TRUE(inOrder({"Vista oscura", "Vista normal", "Vista oscura", "La escena está completamente cargada.",
+                         "Flecha visible", "Vista normal", "Ventana de selección abierta", "Elige en: 10",
+                         "Sonido de botón: boton_encima", "Sonido de botón: boton_encima", "Sonido de botón: boton_click",
+                         "Ventana de selección cerrada", "Flecha oculta", "Escena 'ShellMomentB' completamente cargada.",
+                         "Flecha visible", "Sonido de botón: boton_click", "La escena está completamente descargada.",
+                         "Flecha oculta", "Vista normal"}));
     EXPECT_NEAR(timeOf("Cargando escena 'ShellMomentB'... 0%") - timeOf("Escena 'ShellMomentA' descargada."), 3.0,
                 1e-9);
     EXPECT_FALSE(rt().isLoaded("ShellMomentA"));
