@@ -35,6 +35,7 @@ public:
     engine::Routine wait() {
         for (;;) co_await engine::waitSeconds(1000.0);
     }
+    engine::Routine once() { co_await engine::nextFrame(); }
 
 protected:
     void update() override { ++ticks; }
@@ -115,8 +116,22 @@ void BM_PendingDelayedCalls(benchmark::State& state) {
     reportAllocations(state, before);
 }
 
+// One behaviour whose n routines all end in one frame: the bookkeeping must stay O(n).
+void BM_OneOwnersRoutinesEnding(benchmark::State& state) {
+    World w(1);
+    Ticker* t = w.tickers.front();
+    const auto n = state.range(0);
+    for (auto _ : state) {
+        for (long long i = 0; i < n; ++i) t->startRoutine(t->once());
+        w.rt.step();
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_OneOwnersRoutinesEnding)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
 BENCHMARK(BM_FrameOfBehaviours)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_BareVirtualLoop)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_PendingRoutines)->RangeMultiplier(10)->Range(100, 100000);

@@ -12,6 +12,7 @@ namespace {
 
 struct Handler {
     int minWords = 0;
+    int maxWords = 0;  // -1: any number
     ActionHandler fn;
 };
 
@@ -20,18 +21,78 @@ bool moveAction(engine::Runtime& rt, const ScriptAction& a, std::string& error);
 
 std::map<std::string, Handler>& handlers() {
     static std::map<std::string, Handler> all = {
-        {"call", {2, callAction}},
-        {"move", {4, moveAction}},
+        {"call", {2, -1, callAction}},
+        {"move", {4, 4, moveAction}},
     };
     return all;
 }
 
-std::vector<std::string> splitWords(const std::string& s) {
-    std::istringstream in(s);
-    std::vector<std::string> out;
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+struct Token {
+    std::string text;       // unquoted
+    std::size_t begin = 0;  // as written in the line
+    std::size_t end = 0;
+    bool quoted = false;
+};
+
+// Splits a line into words; a word that starts with # ends the line. False with an error on a
+// broken quote.
+bool tokenize(const std::string& line, std::vector<Token>& out, std::string& error) {
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (true) {
+        while (i < n && isBlank(line[i])) ++i;
+        if (i >= n || line[i] == '#') return true;
+        Token t;
+        t.begin = i;
+        if (line[i] == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char c = line[i++];
+                if (c == '\\' && i < n && (line[i] == '"' || line[i] == '\\')) {
+                    t.text += line[i++];
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    t.text += c;
+                }
+            }
+            if (!closed) {
+                error = "unterminated quote";
+                return false;
+            }
+            if (i < n && !isBlank(line[i])) {
+                error = "unexpected text after a closing quote";
+                return false;
+            }
+        } else {
+            while (i < n && !isBlank(line[i])) t.text += line[i++];
+        }
+        t.end = i;
+        out.push_back(std::move(t));
+    }
+}
+
+// Lines end at CR, LF or CRLF.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(std::move(cur));
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(std::move(cur));
+    return lines;
 }
 
 bool parseDouble(const std::string& s, double& out) {
@@ -53,22 +114,6 @@ bool parseInt(const std::string& s, int& out) {
     const char* e = b + s.size();
     auto r = std::from_chars(b, e, out);
     return r.ec == std::errc() && r.ptr == e;
-}
-
-// The text after the first n words of a line, trimmed.
-std::string afterWords(const std::string& line, int n) {
-    std::size_t pos = 0;
-    for (int i = 0; i < n; ++i) {
-        pos = line.find_first_not_of(" \t", pos);
-        if (pos == std::string::npos) return {};
-        pos = line.find_first_of(" \t", pos);
-        if (pos == std::string::npos) return {};
-    }
-    pos = line.find_first_not_of(" \t", pos);
-    if (pos == std::string::npos) return {};
-    std::string r = line.substr(pos);
-    while (!r.empty() && (r.back() == ' ' || r.back() == '\t' || r.back() == '\r')) r.pop_back();
-    return r;
 }
 
 engine::Component* findComponent(engine::SceneObject& o, const std::string& typeName) {
@@ -168,42 +213,89 @@ bool moveAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
 }  // namespace
 
 void registerAction(const std::string& kind, int minWords, ActionHandler handler) {
-    handlers()[kind] = {minWords, std::move(handler)};
+    registerAction(kind, minWords, minWords, std::move(handler));
+}
+
+void registerAction(const std::string& kind, int minWords, int maxWords, ActionHandler handler) {
+    handlers()[kind] = {minWords, maxWords, std::move(handler)};
+}
+
+std::string printable(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    auto escape = [&](unsigned char b) {
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7f) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence is kept as it is; any other byte is escaped.
+        std::size_t len = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 && b <= 0xdf ? 2 : 0;
+        if (b >= 0xf5) len = 0;
+        bool ok = len > 0 && i + len <= text.size();
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (ok && len == 3) {
+            auto b1 = static_cast<unsigned char>(text[i + 1]);
+            ok = !(b == 0xe0 && b1 < 0xa0) && !(b == 0xed && b1 >= 0xa0);
+        }
+        if (ok && len == 4) {
+            auto b1 = static_cast<unsigned char>(text[i + 1]);
+            ok = !(b == 0xf0 && b1 < 0x90) && !(b == 0xf4 && b1 >= 0x90);
+        }
+        if (!ok) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
 }
 
 std::optional<Script> parseScript(const std::string& text, ScriptError& error) {
     Script script;
-    std::istringstream in(text);
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    auto fail = [&](std::string message) {
+        error = {number, printable(message)};
+        return std::nullopt;
+    };
+    for (const std::string& line : splitLines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        if (words[0] != "at" || words.size() < 3) {
-            error = {number, "expected 'at <time> <action> ...'"};
-            return std::nullopt;
-        }
+        std::vector<Token> tokens;
+        std::string problem;
+        if (!tokenize(line, tokens, problem)) return fail(problem);
+        if (tokens.empty()) continue;
+        if (tokens[0].text != "at" || tokens[0].quoted || tokens.size() < 3)
+            return fail("expected 'at <time> <action> ...'");
         ScriptAction a;
         a.line = number;
-        if (!parseDouble(words[1], a.at) || a.at < 0.0) {
-            error = {number, "bad time '" + words[1] + "'"};
-            return std::nullopt;
-        }
-        a.kind = words[2];
+        if (!parseDouble(tokens[1].text, a.at) || a.at < 0.0) return fail("bad time '" + tokens[1].text + "'");
+        a.kind = tokens[2].text;
         auto it = handlers().find(a.kind);
-        if (it == handlers().end()) {
-            error = {number, "unknown action '" + a.kind + "'"};
-            return std::nullopt;
+        if (it == handlers().end()) return fail("unknown action '" + a.kind + "'");
+        for (std::size_t i = 3; i < tokens.size(); ++i) a.words.push_back(tokens[i].text);
+        const Handler& h = it->second;
+        if (static_cast<int>(a.words.size()) < h.minWords) return fail("too few words for '" + a.kind + "'");
+        if (h.maxWords >= 0 && static_cast<int>(a.words.size()) > h.maxWords)
+            return fail("unexpected '" + a.words.at(static_cast<std::size_t>(h.maxWords)) + "' after '" + a.kind + "'");
+        // The call argument is the rest of the line (blanks inside kept), or one quoted word.
+        if (a.kind == "call" && tokens.size() > 5) {
+            if (tokens.size() == 6 && tokens[5].quoted) a.rest = tokens[5].text;
+            else a.rest = line.substr(tokens[5].begin, tokens.back().end - tokens[5].begin);
         }
-        a.words.assign(words.begin() + 3, words.end());
-        if (static_cast<int>(a.words.size()) < it->second.minWords) {
-            error = {number, "too few words for '" + a.kind + "'"};
-            return std::nullopt;
-        }
-        // The call argument is the rest of the line, so strings may hold blanks.
-        if (a.kind == "call") a.rest = afterWords(line, 5);
         script.actions.push_back(std::move(a));
     }
     std::stable_sort(script.actions.begin(), script.actions.end(),
@@ -230,7 +322,7 @@ void ScriptDriver::input() {
     while (!failure_ && next_ < script_.actions.size() && script_.actions[next_].at <= rt_.time() + 1e-6) {
         const ScriptAction& a = script_.actions[next_++];
         std::string error;
-        if (!run(rt_, a, error)) failure_ = ScriptError{a.line, error};
+        if (!run(rt_, a, error)) failure_ = ScriptError{a.line, printable(error)};
     }
 }
 

@@ -4,9 +4,13 @@
 //   at 1.0 call <object path> <Component>.<Operation> [argument]
 //   at 2.5 move <object path> x y z
 //   # a comment
+// CR, LF and CRLF end lines; words are split on blanks (space, tab, vertical tab, form feed); a
+// word that starts with # begins a comment; a word in double quotes may hold blanks and # (\"
+// and \\ inside stand for " and \).
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -33,9 +37,15 @@ struct Script {
 // Parses a whole script; errors name the line.
 std::optional<Script> parseScript(const std::string& text, ScriptError& error);
 
-// Extra action kinds (keys, controller buttons, ...) register a handler here.
+// Extra action kinds (keys, controller buttons, ...) register a handler here. An action takes
+// exactly minWords words unless maxWords is given (-1: any number).
 using ActionHandler = std::function<bool(engine::Runtime&, const ScriptAction&, std::string& error)>;
 void registerAction(const std::string& kind, int minWords, ActionHandler handler);
+void registerAction(const std::string& kind, int minWords, int maxWords, ActionHandler handler);
+
+// Input text made safe to show in a message: control bytes and bytes that are not UTF-8 are
+// written as \xNN.
+std::string printable(std::string_view text);
 
 // Plays a script on a runtime as its step-1 input.
 class ScriptDriver : public engine::Service {

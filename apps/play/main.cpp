@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "engine/prefs.hpp"
 #include "experience.hpp"
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// What the player can finish: frame rates whose steps stay sane, lengths it can play through,
+// scripts it can hold in memory.
+constexpr double kMinFps = 1.0;
+constexpr double kMaxFps = 1000.0;
+constexpr double kMaxSeconds = 1e7;
+constexpr long long kMaxScriptBytes = 64ll << 20;
 
 const char* kUsage =
     "usage: lumora-play <experience> [--script FILE] [--seconds S] [--fps F] [--seed N]\n"
@@ -25,7 +32,7 @@ const char* kUsage =
 
 struct Options {
     std::string experience;
-    std::string script;
+    std::optional<std::string> script;
     std::optional<std::string> prefs;
     double seconds = -1.0;
     double fps = 72.0;
@@ -82,15 +89,17 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         } else if (a == "--script") {
-            if (!value(opt.script)) return usageError("--script needs a file");
+            if (!value(v) || v.empty()) return usageError("--script needs a file");
+            opt.script = v;
         } else if (a == "--prefs") {
             if (!value(v)) return usageError("--prefs needs a path");
             opt.prefs = v;
         } else if (a == "--seconds") {
-            if (!value(v) || !parsePositive(v, opt.seconds)) return usageError("--seconds needs a number above 0");
+            if (!value(v) || !parsePositive(v, opt.seconds) || opt.seconds > kMaxSeconds)
+                return usageError("--seconds needs a number above 0 and at most 10000000");
         } else if (a == "--fps") {
-            if (!value(v) || !parsePositive(v, opt.fps) || opt.fps > 10000.0)
-                return usageError("--fps needs a number above 0 (at most 10000)");
+            if (!value(v) || !parsePositive(v, opt.fps) || opt.fps < kMinFps || opt.fps > kMaxFps)
+                return usageError("--fps needs a frame rate from 1 to 1000");
         } else if (a == "--seed") {
             if (!value(v) || !parseSeed(v, opt.seed)) return usageError("--seed needs a whole number >= 0");
         } else if (!a.empty() && a[0] == '-') {
@@ -111,13 +120,18 @@ int main(int argc, char** argv) {
 
     std::string scriptText = exp->defaultScript;
     std::string scriptName = "default session";
-    if (!opt.script.empty()) {
-        std::ifstream in(opt.script);
-        if (!in) return usageError("cannot read script '" + opt.script + "'");
+    if (opt.script) {
+        const std::string shown = scenes::printable(*opt.script);
+        struct stat st {};
+        if (::stat(opt.script->c_str(), &st) != 0) return usageError("cannot read script '" + shown + "'");
+        if (!S_ISREG(st.st_mode)) return usageError("script '" + shown + "' is not a regular file");
+        if (st.st_size > kMaxScriptBytes) return usageError("script '" + shown + "' is larger than 64 MB");
+        std::ifstream in(*opt.script, std::ios::binary);
+        if (!in) return usageError("cannot read script '" + shown + "'");
         std::stringstream ss;
         ss << in.rdbuf();
         scriptText = ss.str();
-        scriptName = opt.script;
+        scriptName = shown;
     }
     scenes::ScriptError perr;
     auto script = scenes::parseScript(scriptText, perr);
@@ -130,6 +144,7 @@ int main(int argc, char** argv) {
     config.frameDelta = 1.0 / opt.fps;
     config.seed = opt.seed;
     engine::Runtime rt(config);
+    engine::log::setCapture(false);  // printed as they come, kept nowhere
     int counts[4] = {0, 0, 0, 0};
     engine::log::setListener([&](const engine::log::Entry& e) {
         ++counts[static_cast<int>(e.level)];

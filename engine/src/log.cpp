@@ -9,6 +9,10 @@ std::vector<Entry>& store() {
     static std::vector<Entry> entries;
     return entries;
 }
+bool& capturing() {
+    static bool on = true;
+    return on;
+}
 std::function<void(const Entry&)>& listener() {
     static std::function<void(const Entry&)> fn;
     return fn;
@@ -39,6 +43,10 @@ void write(Level level, std::string_view text, const Context& context, bool from
         e.frame = rt->frameCount();
         e.time = rt->time();
     }
+    if (!capturing()) {
+        if (listener()) listener()(e);
+        return;
+    }
     store().push_back(e);
     if (listener()) listener()(store().back());
 }
@@ -53,6 +61,13 @@ void engineWrite(Level level, std::string_view text, const Context& context) {
 
 const std::vector<Entry>& entries() { return store(); }
 void clear() { store().clear(); }
+void setCapture(bool keep) {
+    capturing() = keep;
+    if (!keep) {
+        store().clear();
+        store().shrink_to_fit();
+    }
+}
 void setListener(std::function<void(const Entry&)> fn) { listener() = std::move(fn); }
 
 }  // namespace engine::log

@@ -870,15 +870,19 @@ void Runtime::resumeTask(std::shared_ptr<RoutineTask> task) {
 
 void Runtime::finishTask(const std::shared_ptr<RoutineTask>& task) {
     auto keep = task;
-    if (keep->owner) {
-        std::erase(keep->owner->routines_, keep);
+    if (Behaviour* owner = keep->owner) {
         keep->owner = nullptr;
+        // Ended tasks leave the owner's list in batches, so ending n routines costs O(n).
+        if (++owner->endedRoutines_ * 2 > owner->routines_.size()) {
+            std::erase_if(owner->routines_, [](const std::shared_ptr<RoutineTask>& t) { return !t->owner; });
+            owner->endedRoutines_ = 0;
+        }
     }
     if (!keep->executing) keep->discard();
 }
 
 void Runtime::stopTask(const std::shared_ptr<RoutineTask>& task) {
-    if (!task || task->finished || task->stopped) return;
+    if (!task || task->finished || task->stopped || !task->owner) return;
     task->stopped = true;
     // A routine stopped while it runs is discarded when it next suspends.
     if (!task->executing) finishTask(task);

@@ -63,4 +63,79 @@ TEST_F(ScriptTest, ScriptedClickAndHoverSurviveAHandlerThatAddsComponents) {
     EXPECT_EQ(all.at(80)->enters, 0);
 }
 
+// ---- one grammar for every line kind -----------------------------------------------------------
+
+scenes::ScriptError parseError(const std::string& text) {
+    scenes::ScriptError err;
+    EXPECT_FALSE(scenes::parseScript(text, err).has_value()) << text;
+    return err;
+}
+
+TEST(ScriptGrammar, EveryActionRefusesExtraWords) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (Case c : {Case{"at 1 move A 1 2 3 4", "unexpected '4' after 'move'"},
+                   Case{"at 1 click A B", "unexpected 'B' after 'click'"},
+                   Case{"at 1 hover A B C", "unexpected 'B' after 'hover'"},
+                   Case{"at 1 key Q down now", "unexpected 'now' after 'key'"}}) {
+        auto err = parseError(c.line);
+        EXPECT_EQ(err.line, 1) << c.line;
+        EXPECT_EQ(err.message, c.message) << c.line;
+    }
+}
+
+TEST(ScriptGrammar, AHashAfterBlanksStartsACommentOnEveryKindAndQuotesKeepOne) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+        std::string rest;
+    };
+    for (const Case& c : {Case{"at 1 key Q down # press", {"Q", "down"}, ""},
+                          Case{"at 1 move A 1 2 3\t# there", {"A", "1", "2", "3"}, ""},
+                          Case{"at 1 click A #x", {"A"}, ""},
+                          Case{"at 1 call A B.C # note", {"A", "B.C"}, ""},
+                          Case{"at 1 call A B.Say some  text # note", {"A", "B.Say", "some", "text"}, "some  text"},
+                          Case{"at 1 call A B.Say \"a # b\" # note", {"A", "B.Say", "a # b"}, "a # b"},
+                          Case{"at 1 call A B.Say \"say \\\"hi\\\" \\\\ bye\"", {"A", "B.Say", "say \"hi\" \\ bye"},
+                               "say \"hi\" \\ bye"},
+                          Case{"at 1 click Panel#2", {"Panel#2"}, ""}}) {
+        scenes::ScriptError err;
+        auto script = scenes::parseScript(c.line, err);
+        ASSERT_TRUE(script.has_value()) << c.line << ": " << err.message;
+        ASSERT_EQ(script->actions.size(), 1u) << c.line;
+        EXPECT_EQ(script->actions[0].words, c.words) << c.line;
+        EXPECT_EQ(script->actions[0].rest, c.rest) << c.line;
+    }
+    EXPECT_EQ(parseError("at 1 call A B.Say \"open").message, "unterminated quote");
+    EXPECT_EQ(parseError("at 1 call A B.Say \"a\"b").message, "unexpected text after a closing quote");
+}
+
+TEST(ScriptGrammar, CrLfAndCrlfAllEndLines) {
+    scenes::ScriptError err;
+    auto script = scenes::parseScript("at 1 click A\rat 2 click B\r\nat 3 click C\n\rat 4 click D", err);
+    ASSERT_TRUE(script.has_value()) << err.message;
+    ASSERT_EQ(script->actions.size(), 4u);
+    std::vector<int> lines;
+    for (auto& a : script->actions) lines.push_back(a.line);
+    EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 5}));
+}
+
+TEST(ScriptGrammar, WordsSplitOnTheSameBlanksEverywhere) {
+    scenes::ScriptError err;
+    auto script = scenes::parseScript("at\f1 call\vA\tB.Say\fhello world", err);
+    ASSERT_TRUE(script.has_value()) << err.message;
+    ASSERT_EQ(script->actions.size(), 1u);
+    EXPECT_EQ(script->actions[0].words, (std::vector<std::string>{"A", "B.Say", "hello", "world"}));
+    EXPECT_EQ(script->actions[0].rest, "hello world");
+}
+
+TEST(ScriptGrammar, ErrorsShowUnprintableBytesEscaped) {
+    EXPECT_EQ(parseError("at 1 dan\x01" "ce A").message, "unknown action 'dan\\x01ce'");
+    EXPECT_EQ(parseError("at 1\x7f click A").message, "bad time '1\\x7f'");
+    EXPECT_EQ(parseError("at 1 t\xff\xfe A").message, "unknown action 't\\xff\\xfe'");
+    EXPECT_EQ(parseError("at 1 caf\xc3\xa9 A").message, "unknown action 'caf\xc3\xa9'");  // UTF-8 stays
+}
+
 }  // namespace

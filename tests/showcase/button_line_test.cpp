@@ -38,12 +38,15 @@ TEST_F(ButtonLine, BadNamesAndDirectionsStopTheSession) {
         const char* line;
         const char* fragment;
     };
-    for (Case c : {Case{"at 0 button Start down", "unknown button"}, Case{"at 0 button Menu sideways", "expected 'down'"},
-                   Case{"at 0 button Menu down now", "unexpected"}}) {
+    for (Case c : {Case{"at 0 button Start down", "unknown button"}, Case{"at 0 button Menu sideways", "expected 'down'"}}) {
         auto& failure = play(c.line);
         ASSERT_TRUE(failure.has_value()) << c.line;
         EXPECT_NE(failure->message.find(c.fragment), std::string::npos) << failure->message;
     }
+    // Extra words are refused when the script is read, as for every action.
+    scenes::ScriptError err;
+    EXPECT_FALSE(scenes::parseScript("at 0 button Menu down now", err).has_value());
+    EXPECT_NE(err.message.find("unexpected"), std::string::npos) << err.message;
 }
 
 }  // namespace

@@ -414,7 +414,8 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     std::int64_t enabledFrame_ = 0;  // the frame of the latest enabling
-    std::vector<std::shared_ptr<RoutineTask>> routines_;
+    std::vector<std::shared_ptr<RoutineTask>> routines_;  // ended ones (owner cleared) leave in batches
+    std::size_t endedRoutines_ = 0;
 };
 
 enum class Space { Self, World };

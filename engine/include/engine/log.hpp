@@ -57,6 +57,9 @@ void write(Level level, std::string_view text, const Context& context, bool from
 
 const std::vector<Entry>& entries();
 void clear();
+// Whether entries are kept for entries() (tests read them; on by default). The player turns it
+// off: it prints each entry through the listener and keeps none, so long sessions stay flat.
+void setCapture(bool keep);
 // Called for each new entry (the player prints them as they come).
 void setListener(std::function<void(const Entry&)> listener);
 

@@ -139,6 +139,9 @@ public:
     bool isLoaded(const std::string& name) const { return sceneByName(name) != nullptr; }
     const std::vector<Scene*>& loadedScenes() const { return loaded_; }
     Scene& persistentScene() { return *persistent_; }
+    // Scenes the runtime holds, loaded or on their way out (the persistent and template scenes
+    // included): unloaded scenes are freed, so this stays flat over any session.
+    std::size_t scenesHeld() const { return scenes_.size(); }
     void markPersistent(SceneObject& obj);
 
     // ---- objects
