@@ -54,7 +54,7 @@ bool mouseAction(engine::Runtime& rt, const ScriptAction& a, std::string& error)
 }
 
 const bool registered = [] {
-    registerAction("mouse", 1, mouseAction);
+    registerAction("mouse", 1, 3, mouseAction);  // move x y | down|up [button]
     return true;
 }();
 

@@ -43,13 +43,17 @@ TEST_F(MouseLine, BadLinesStopTheSession) {
         const char* fragment;
     };
     for (Case c : {Case{"at 0 mouse press", "expected 'move'"}, Case{"at 0 mouse move 1", "expected '<x> <y>'"},
-                   Case{"at 0 mouse move 1 2 3", "expected '<x> <y>'"}, Case{"at 0 mouse move 1 nan", "bad coordinate"},
+                   Case{"at 0 mouse move 1 nan", "bad coordinate"},
                    Case{"at 0 mouse move x 2", "bad coordinate"}, Case{"at 0 mouse down 3", "0, 1 or 2"},
                    Case{"at 0 mouse up -1", "0, 1 or 2"}, Case{"at 0 mouse down 0 now", "unexpected"}}) {
         auto& failure = play(c.line);
         ASSERT_TRUE(failure.has_value()) << c.line;
         EXPECT_NE(failure->message.find(c.fragment), std::string::npos) << failure->message;
     }
+    // More words than any mouse line takes are refused when the script is read.
+    scenes::ScriptError err;
+    EXPECT_FALSE(scenes::parseScript("at 0 mouse move 1 2 3", err).has_value());
+    EXPECT_NE(err.message.find("unexpected '3'"), std::string::npos) << err.message;
 }
 
 }  // namespace
