@@ -10,7 +10,11 @@
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "experience.hpp"
+#include "shell/CountdownTimer.hpp"
 #include "shell/SettingsWindowsAnimation.hpp"
+#include "timerscore/BaseTimerDrawer.hpp"
+#include "timerscore/GameTimerAndScoreUI.hpp"
+#include "timerscore/TimerEventLists.hpp"
 
 namespace {
 
@@ -204,6 +208,28 @@ void buildQuiz(Scene& s) {
     game->audioSourceBubbleOption = narration;
     game->startGame.bind(checkList, "SetActive", Arg::of(true));
     game->endGame.bind(confetti, "SetActive", Arg::of(true));
+
+    // The countdown window's seconds, and the clock and score board beside the game, lit while
+    // the clock runs.
+    auto* seconds = countdownPanel->addComponent<CountdownTimer>();
+    seconds->countdownTime = game->countdown;
+    seconds->countdownText = s.createObject("Seconds", countdownPanel, true)->addComponent<Text>();
+    SceneObject* board = s.createObject("Board", nullptr, true);
+    board->addComponent<Canvas>();
+    auto* hud = board->addComponent<Lumora::TimerScore::GameTimerAndScoreUI>();
+    hud->gameTimer = gameObj->getComponent<Timer>();
+    hud->scoreManager = gameObj->getComponent<ScoreManager>();
+    hud->timeText = s.createObject("Time", board, true)->addComponent<Text>();
+    hud->scoreText = s.createObject("Points", board, true)->addComponent<Text>();
+    auto* drawer = board->addComponent<Lumora::Examples::TimerFillUI>();
+    drawer->timer = gameObj->getComponent<Timer>();
+    drawer->timeText = s.createObject("Countdown", board, true)->addComponent<Text>();
+    drawer->fillImage = s.createObject("Fill", board, true)->addComponent<Image>();
+    SceneObject* light = s.createObject("Light", board, true);
+    light->setActive(false);
+    auto* clockLists = gameObj->addComponent<Lumora::TimerScore::TimerEventLists>();
+    clockLists->OnPlayStart.bind(light, "SetActive", Arg::of(true));
+    clockLists->OnEndTimer.bind(light, "SetActive", Arg::of(false));
 
     s.createObject("Screen")->addComponent<QuizScreen>()->game = game;
 }

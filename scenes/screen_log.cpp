@@ -22,8 +22,10 @@ void ScreenLog::clock(Lumora::TimerScore::Timer* timer, Text* text, Image* fill)
     clocks_.push_back({Ref<Lumora::TimerScore::Timer>(timer), Ref<Text>(text), Ref<Image>(fill)});
 }
 
-void ScreenLog::level(std::function<float()> read, float threshold, std::string above, std::string below) {
-    levels_.push_back({std::move(read), threshold, std::move(above), std::move(below), std::nullopt});
+void ScreenLog::level(std::function<float()> read, float threshold, std::string above, std::string below,
+                      bool fromBelow) {
+    levels_.push_back({std::move(read), threshold, std::move(above), std::move(below),
+                       fromBelow ? std::optional<bool>(false) : std::nullopt});
 }
 
 void ScreenLog::lateUpdate() {

@@ -21,8 +21,10 @@ public:
     void window(engine::SceneObject* object, std::string opened, std::string closed = {});
     void sounds(engine::AudioSource* source, std::string prefix);
     void clock(Lumora::TimerScore::Timer* timer, engine::Text* text, engine::Image* fill = nullptr);
-    // A value read every frame; its crossings of the threshold are logged (not its first state).
-    void level(std::function<float()> read, float threshold, std::string above, std::string below);
+    // A value read every frame; its crossings of the threshold are logged. Its first state is not,
+    // unless it starts above and `fromBelow` says to count it as a crossing.
+    void level(std::function<float()> read, float threshold, std::string above, std::string below,
+               bool fromBelow = false);
 
 protected:
     // After routines and delayed calls, so what changed in this frame is seen in this frame.

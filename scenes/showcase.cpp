@@ -6,6 +6,7 @@
 // mark live in the preferences file, so a second run starts where the first one left off.
 #include <string>
 
+#include "blocks/EnableEvents.hpp"
 #include "bubbles/Bubble.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
@@ -15,7 +16,10 @@
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "experience.hpp"
+#include "guidance/ArrowLookAtScreen.hpp"
 #include "guidance/LumoraTogglePassthrough.hpp"
+#include "screen_log.hpp"
+#include "shell/ButtonSounds.hpp"
 #include "shell/ChangeScene.hpp"
 #include "showcase/BubbleButton.hpp"
 #include "showcase/ManagerPirvel.hpp"
@@ -143,6 +147,17 @@ BubbleButton* bubbleButton(Scene& s, const std::string& name, SceneObject* paren
     return button;
 }
 
+// The persistent screen arrow's visibility, whichever scene is loaded.
+void watchArrow(Scene& s) {
+    s.createObject("ArrowScreen")->addComponent<scenes::ScreenLog>()->level(
+        [] {
+            ArrowLookAtScreen* arrow = ArrowLookAtScreen::Instance.get().get();
+            Renderer* r = arrow ? arrow->objRenderer.get() : nullptr;
+            return r && r->material() ? r->material()->color().a : 0.0f;
+        },
+        0.5f, "Vista: flecha visible", "Vista: flecha oculta", true);
+}
+
 void buildMain(Scene& s) {
     SceneObject* cameraObj = s.createObject("Main Camera");
     cameraObj->setTag("MainCamera");
@@ -188,7 +203,24 @@ void buildMain(Scene& s) {
     // The scanner button: pressing it retires it for the rest of the visit.
     SceneObject* scanner = s.createObject("ScannerButton", nullptr, true);
     scanner->addComponent<Button>()->onClick.bind(manager, "SetBool");
+    scanner->addComponent<ButtonSounds>();
     scanner->setActive(false);
+    SceneObject* soundsObj = s.createObject("ButtonSounds");
+    AudioSource* buttonSource = quietSource(soundsObj, nullptr);
+    auto* buttonSounds = soundsObj->addComponent<ButtonSoundsManager>();
+    buttonSounds->hoverSound = clip("boton_encima", 0.1f);
+    buttonSounds->clickSound = clip("boton_click", 0.1f);
+
+    // The persistent arrow that shows where to look; point scenes aim it at their objects. The
+    // first main scene's arrow stays; a later copy goes.
+    SceneObject* arrowObj = s.createObject("ScreenArrow");
+    auto* arrow = arrowObj->addComponent<ArrowLookAtScreen>();
+    SceneObject* arrowGraphic = s.createObject("Arrow", arrowObj);
+    auto* arrowRenderer = arrowGraphic->addComponent<Renderer>();
+    arrowRenderer->setSharedMaterial(std::make_shared<Material>("flecha"));
+    arrow->arrow = &arrowGraphic->transform();
+    arrow->objRenderer = arrowRenderer;
+    watchArrow(s);
 
     // Shown by a touch bubble; a quiz bubble inside hides them again when it pops; three touch
     // bubbles choose the point to visit.
@@ -233,6 +265,7 @@ void buildMain(Scene& s) {
     screen->goBack = &back->sceneObject();
     screen->headset = headset;
     screen->fade = fade;
+    s.createObject("Sounds")->addComponent<scenes::ScreenLog>()->sounds(buttonSource, "Vista: sonido de botón ");
     s.createObject("EventSystem")->addComponent<EventSystem>();
 }
 
@@ -241,6 +274,10 @@ Vec3 pointPose(int point) { return Vec3(2.0f * static_cast<float>(point) - 2.0f,
 void buildPoint(Scene& s) {
     SceneObject* rig = s.createObject("PlayerRig");
     rig->setTag("Player");
+    SceneObject* head = s.createObject("Main Camera", rig);
+    head->setTag("MainCamera");
+    head->addComponent<Camera>();
+    head->transform().setLocalPosition(Vec3(0.0f, 1.6f, 0.0f));
     hand(s);
     auto* manager = s.createObject("PointManager")->addComponent<ManagerPirvelMoment1>();
     for (int point = 0; point < 3; ++point) {
@@ -256,6 +293,10 @@ void buildPoint(Scene& s) {
     }
     BubbleButton* ret = bubbleButton(s, "ReturnBubble", nullptr, Vec3(0.0f, 1.0f, 0.5f));
     ret->blow.bind(manager, "ResetGame");
+    // The screen arrow shows the way to the bubble that goes back.
+    auto* aim = ret->sceneObject().addComponent<SetTargetArrowLookAt>();
+    ret->sceneObject().addComponent<EnableEvents>()->onEnable.bind(aim, "SetTarget", Arg::of(&ret->transform()));
+    watchArrow(s);
     auto* screen = s.createObject("Screen")->addComponent<PlacementScreen>();
     screen->label = "el usuario";
     screen->target = &rig->transform();
@@ -283,6 +324,7 @@ at 2.0 call Configuration/PosXSlider Slider.SetValue 1.5
 at 2.5 call Configuration/ScaleSlider Slider.SetValue 2
 at 3.0 button Menu down
 at 3.1 button Menu up
+at 3.5 hover ScannerButton
 # Touch the bubble that shows the 3D interactions, then pop the quiz bubble among them.
 at 4.0 move Hand 0.5 1.2 0.6
 at 4.2 move Hand 0 -5 0

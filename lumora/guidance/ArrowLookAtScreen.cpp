@@ -24,7 +24,9 @@ void ArrowLookAtScreen::SetTarget(engine::Transform* _target) { target = engine:
 
 void ArrowLookAtScreen::update() {
     engine::Transform* to = target.get();
-    engine::Camera* camera = cam.get();
+    // The camera of the first scene goes with it; the arrow lives on, so it turns to the main
+    // camera of whatever scene is there now.
+    engine::Camera* camera = cam ? cam.get() : engine::Camera::main();
     const bool missingPiece = to && (!camera || !arrow);
     if (missingPiece && !reported_) engine::log::debug("ArrowLookAtScreen: no camera or arrow graphic to point with", this);
     reported_ = missingPiece;

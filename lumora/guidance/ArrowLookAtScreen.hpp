@@ -12,7 +12,7 @@ public:
 
     engine::Ref<engine::Transform> target;  // none hides the arrow
     engine::Ref<engine::Transform> arrow;   // points along its own +X at zero rotation
-    engine::Ref<engine::Camera> cam;
+    engine::Ref<engine::Camera> cam;        // none or gone: the main camera
     engine::Ref<engine::Renderer> objRenderer;
     float minAlpha = 0.0f;  // facing the target
     float maxAlpha = 1.0f;  // target straight behind

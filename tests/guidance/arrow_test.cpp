@@ -100,12 +100,19 @@ TEST_F(ArrowTest, WithoutATargetItKeepsItsTurnAndTurnsTransparent) {
     rt().destroy(target);
     frames(2);
     EXPECT_FLOAT_EQ(alpha(), 0.0f);
-    // No camera: nothing is turned or faded, and nothing breaks.
+    // No camera of its own and no main camera: nothing is turned or faded, and nothing breaks.
     SceneObject* other = rt().createObject("Other");
+    other->transform().setPosition(Vec3(0.0f, 0.0f, -10.0f));
     arrow->SetTarget(&other->transform());
     arrow->cam.reset();
     frames(2);
     EXPECT_FLOAT_EQ(alpha(), 0.0f);
+    // A main camera (a later scene's) takes over.
+    SceneObject* main = rt().createObject("Main Camera");
+    main->setTag("MainCamera");
+    main->addComponent<engine::Camera>();
+    frames(1);
+    EXPECT_FLOAT_EQ(alpha(), 1.0f);
 }
 
 TEST_F(ArrowTest, FirstArrowSurvivesAndALaterCopyDestroysItsOwnObject) {
@@ -129,6 +136,7 @@ TEST_F(ArrowTest, FirstArrowSurvivesAndALaterCopyDestroysItsOwnObject) {
     // The first scene went, and its target with it: the arrow hides.
     EXPECT_FALSE(first->target);
     EXPECT_FLOAT_EQ(first->objRenderer->material()->color().a, 0.0f);
+    EXPECT_TRUE(first->cam);  // its camera came along on its object
 }
 
 }  // namespace

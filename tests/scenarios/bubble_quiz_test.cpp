@@ -158,6 +158,13 @@ TEST_F(BubbleQuizSession, AWholeTimedQuizFromLeadInToTheEndWindow) {
     EXPECT_EQ(scoreText, "30");
     EXPECT_DOUBLE_EQ(firstSeen.at("EndPanel"), end + 11.0);
     EXPECT_EQ(summary, "final score 30");
+    // The board beside the game: the points, the run-out clock with its fill, the light off.
+    EXPECT_EQ(at("Board/Points")->getComponent<engine::Text>()->text, "30");
+    EXPECT_EQ(at("Board/Time")->getComponent<engine::Text>()->text, "00:00");
+    EXPECT_EQ(at("Board/Countdown")->getComponent<engine::Text>()->text, "00:00");
+    EXPECT_FLOAT_EQ(at("Board/Fill")->getComponent<engine::Image>()->fillAmount(), 1.0f);
+    EXPECT_FALSE(at("Board/Light")->activeSelf());
+    EXPECT_EQ(at("CountdownPanel/Seconds")->getComponent<engine::Text>()->text, "0");
 
     EXPECT_TRUE(logTexts(engine::log::Level::Error).empty());
     EXPECT_TRUE(logTexts(engine::log::Level::Warning).empty());

@@ -36,6 +36,9 @@ TEST_F(ShowcaseSession, ASecondRunStartsWhereTheFirstLeftOff) {
                          "Passthrough activado: False", "Passthrough activado: True", "Vista: fundido a negro",
                          "Vista: el usuario en (2.00, 0.00, 3.00)", "Vista: el panel del momento en (2.00, 1.50, 4.00)",
                          "Loaded Position: (-1.50, 0.00, -1.00)", "Vista: burbuja de regreso visible"}));
+    // The scanner button sounds under the pointer; the point scene's arrow shows the way back.
+    EXPECT_TRUE(inOrder({"Vista: botón del escáner visible", "Vista: sonido de botón boton_encima",
+                         "Vista: el usuario en (2.00, 0.00, 3.00)", "Vista: flecha visible"}));
     EXPECT_EQ(countLog("Loaded Position: (-1.50, 0.00, -1.00)"), 1);  // only on the way back
     EXPECT_NEAR(timeOf("Vista: el usuario en (2.00, 0.00, 3.00)") - timeOf("Vista: fundido a negro"), 5.0, 0.05);
     EXPECT_TRUE(logTexts(engine::log::Level::Error).empty());
