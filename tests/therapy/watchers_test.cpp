@@ -76,6 +76,8 @@ TEST_F(ConditionWatch, TargetsAreComparedAsWrappedDifferences) {
         int fires;
     };
     const Case cases[] = {
+        {"yaw -90 reads 270", condition(Checker::ConditionType::Rotation, Checker::Axis::Y, -90.0f, 2.0f),
+         [](Transform& t) { t.setEulerAngles(Vec3(0, 270, 0)); }, 1},
         {"roll -90 reads 270", condition(Checker::ConditionType::Rotation, Checker::Axis::Z, -90.0f, 1.0f),
          [](Transform& t) { t.setEulerAngles(Vec3(0, 0, 270)); }, 1},
         {"yaw 450 reads 90", condition(Checker::ConditionType::Rotation, Checker::Axis::Y, 450.0f, 1.0f),
