@@ -15,10 +15,6 @@ bool turnAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
         error = "no object '" + a.words.at(0) + "'";
         return false;
     }
-    if (a.words.size() > 4) {
-        error = "unexpected '" + a.words.at(4) + "' after the angles";
-        return false;
-    }
     engine::Vec3 euler;
     for (int i = 0; i < 3; ++i) {
         const std::string& w = a.words.at(static_cast<std::size_t>(i + 1));

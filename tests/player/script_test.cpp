@@ -63,6 +63,27 @@ TEST_F(ScriptTest, ScriptedClickAndHoverSurviveAHandlerThatAddsComponents) {
     EXPECT_EQ(all.at(80)->enters, 0);
 }
 
+TEST_F(ScriptTest, TurnSetsLocalEulerAnglesAndRefusesBadAngles) {
+    engine::SceneObject* joint = nullptr;
+    startWith([&](engine::Scene& s) {
+        engine::SceneObject* parent = s.createObject("Pierna");
+        parent->transform().setEulerAngles(engine::Vec3(0, 90, 0));
+        joint = s.createObject("Rodilla", parent);
+    });
+    std::string error;
+    ASSERT_TRUE(scenes::ScriptDriver::run(rt(), parseOne("at 0 turn Pierna/Rodilla 30 0 0\n"), error)) << error;
+    const engine::Vec3 e = joint->transform().localEulerAngles();
+    EXPECT_NEAR(e.x, 30.0f, 1e-3f);
+    EXPECT_NEAR(e.y, 0.0f, 1e-3f);
+    for (const char* line : {"at 0 turn Pierna/Rodilla 30 x 0\n", "at 0 turn Pierna/Rodilla nan 0 0\n",
+                             "at 0 turn Nadie 0 0 0\n"}) {
+        error.clear();
+        EXPECT_FALSE(scenes::ScriptDriver::run(rt(), parseOne(line), error)) << line;
+        EXPECT_FALSE(error.empty()) << line;
+    }
+    EXPECT_NEAR(joint->transform().localEulerAngles().x, 30.0f, 1e-3f) << "refused lines change nothing";
+}
+
 // ---- one grammar for every line kind -----------------------------------------------------------
 
 scenes::ScriptError parseError(const std::string& text) {
@@ -79,7 +100,8 @@ TEST(ScriptGrammar, EveryActionRefusesExtraWords) {
     for (Case c : {Case{"at 1 move A 1 2 3 4", "unexpected '4' after 'move'"},
                    Case{"at 1 click A B", "unexpected 'B' after 'click'"},
                    Case{"at 1 hover A B C", "unexpected 'B' after 'hover'"},
-                   Case{"at 1 key Q down now", "unexpected 'now' after 'key'"}}) {
+                   Case{"at 1 key Q down now", "unexpected 'now' after 'key'"},
+                   Case{"at 1 turn A 1 2 3 4", "unexpected '4' after 'turn'"}}) {
         auto err = parseError(c.line);
         EXPECT_EQ(err.line, 1) << c.line;
         EXPECT_EQ(err.message, c.message) << c.line;
