@@ -200,6 +200,12 @@ std::shared_ptr<AsyncOperation> Runtime::unloadSceneAsync(const std::string& nam
     return op;
 }
 
+bool Runtime::canUnloadScene(const std::string& name) const {
+    for (Scene* s : loaded_)
+        if (s->name() == name && !s->unloading_) return true;
+    return false;
+}
+
 bool Runtime::setActiveScene(Scene* scene) {
     if (!scene || std::find(loaded_.begin(), loaded_.end(), scene) == loaded_.end()) return false;
     active_ = scene;

@@ -12,7 +12,7 @@ namespace dressing {
 
 namespace {
 void missing(const engine::Object* caller, const char* op, const char* action, const char* singleton) {
-    engine::log::warning(std::string(op) + ": " + action + " skipped, there is no " + singleton, caller);
+    engine::log::debug(std::string(op) + ": " + action + " skipped, there is no " + singleton, caller);
 }
 }  // namespace
 

@@ -59,7 +59,9 @@ std::string percent(float progress) { return engine::text::general(progress * 10
 engine::Routine SceneAsynLoader::LoadScene(std::string nameScene) {
     OnStartLoadScene.raise();
     co_await engine::waitSeconds(kLeadIn);
-    auto op = runtime().loadSceneAsync(nameScene, engine::LoadMode::Additive);
+    // Checked first, so the failure is reported once: by this message, not the engine's too.
+    auto op = runtime().canLoadScene(nameScene) ? runtime().loadSceneAsync(nameScene, engine::LoadMode::Additive)
+                                                : nullptr;
     if (!op) {
         // The engine started nothing to watch: end here, raising nothing more.
         engine::log::error("No se pudo iniciar la carga de la escena '" + nameScene + "'.", this);
@@ -81,7 +83,7 @@ engine::Routine SceneAsynLoader::LoadScene(std::string nameScene) {
 engine::Routine SceneAsynLoader::UnloadScene(std::string name) {
     OnStartUnloadScene.raise();
     co_await engine::waitSeconds(kLeadIn);
-    auto op = runtime().unloadSceneAsync(name);
+    auto op = runtime().canUnloadScene(name) ? runtime().unloadSceneAsync(name) : nullptr;
     if (!op) {
         engine::log::error("No se pudo iniciar la descarga de la escena '" + name + "'.", this);
         co_return;
@@ -100,7 +102,7 @@ engine::Routine SceneAsynLoader::UnloadScene(std::string name) {
 engine::Routine SceneAsynLoader::SwitchSceneRoutine(std::string unloadScene, std::string loadScene) {
     OnStartUnloadScene.raise();
     co_await engine::waitSeconds(kLeadIn);
-    auto unload = runtime().unloadSceneAsync(unloadScene);
+    auto unload = runtime().canUnloadScene(unloadScene) ? runtime().unloadSceneAsync(unloadScene) : nullptr;
     if (!unload) {
         engine::log::error("No se pudo iniciar la descarga de la escena '" + unloadScene + "'.", this);
         co_return;
@@ -113,7 +115,8 @@ engine::Routine SceneAsynLoader::SwitchSceneRoutine(std::string unloadScene, std
     OnUnloadSceneChange.raise();
     OnStartLoadSceneChange.raise();
     co_await engine::waitSeconds(kLeadIn);
-    auto load = runtime().loadSceneAsync(loadScene, engine::LoadMode::Additive);
+    auto load = runtime().canLoadScene(loadScene) ? runtime().loadSceneAsync(loadScene, engine::LoadMode::Additive)
+                                                  : nullptr;
     if (!load) {
         engine::log::error("No se pudo iniciar la carga de la escena '" + loadScene + "'.", this);
         co_return;

@@ -75,7 +75,7 @@ void SettingsWindowsAnimation::CloseAndOpenWindow(SceneObject* _window) {
     shrink().onComplete([self, window] {
         // Without a window to open the close still hides this one.
         if (window) window->setActive(true);
-        else engine::log::warning("CloseAndOpenWindow: no window to open");
+        else engine::log::debug("CloseAndOpenWindow: no window to open");
         if (self) self->setActive(false);
     });
 }

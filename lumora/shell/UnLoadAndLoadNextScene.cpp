@@ -26,7 +26,7 @@ void UnLoadAndLoadNextScene::SelectScenes(int sceneunload, int sceneload) {
 
 void UnLoadAndLoadNextScene::OpenInterfaceSelect() {
     if (!windowsAnimation) {
-        engine::log::warning("OpenInterfaceSelect skipped: the selection window is missing", this);
+        engine::log::debug("OpenInterfaceSelect skipped: the selection window is missing", this);
         return;
     }
     windowsAnimation->Open();
@@ -35,7 +35,7 @@ void UnLoadAndLoadNextScene::OpenInterfaceSelect() {
 void UnLoadAndLoadNextScene::LoadScenes() {
     SceneAsynLoader* loader = SceneAsynLoader::Instance();
     if (!loader) {
-        engine::log::warning("LoadScenes skipped: there is no scene loader", this);
+        engine::log::debug("LoadScenes skipped: there is no scene loader", this);
         return;
     }
     loader->SwitchScene(currentSceneName, nextSceneName);
@@ -44,7 +44,7 @@ void UnLoadAndLoadNextScene::LoadScenes() {
 void UnLoadAndLoadNextScene::ExitMomentCustom() {
     SceneAsynLoader* loader = SceneAsynLoader::Instance();
     if (!loader) {
-        engine::log::warning("ExitMomentCustom skipped: there is no scene loader", this);
+        engine::log::debug("ExitMomentCustom skipped: there is no scene loader", this);
         return;
     }
     loader->UnloadSceneIndex(currentSceneName);
@@ -59,7 +59,7 @@ void CustomNextScene::describe(engine::TypeBuilder<CustomNextScene>& b) {
 void CustomNextScene::start() {
     UnLoadAndLoadNextScene* selector = UnLoadAndLoadNextScene::Instance();
     if (!selector) {
-        engine::log::warning("CustomNextScene: there is no next-scene selector", this);
+        engine::log::debug("CustomNextScene: there is no next-scene selector", this);
         return;
     }
     selector->SelectScenes(currentSceneNameCustom, nextSceneNameCustom);
@@ -68,7 +68,7 @@ void CustomNextScene::start() {
 void CustomNextScene::OpenSelection() {
     UnLoadAndLoadNextScene* selector = UnLoadAndLoadNextScene::Instance();
     if (!selector) {
-        engine::log::warning("OpenSelection skipped: there is no next-scene selector", this);
+        engine::log::debug("OpenSelection skipped: there is no next-scene selector", this);
         return;
     }
     selector->OpenInterfaceSelect();

@@ -38,6 +38,15 @@ TEST_F(HubSteps, RaisesEachStepOnceInOrderThenNothing) {
     EXPECT_EQ(steps->maxEvents, 3);
 }
 
+TEST_F(HubSteps, TheCountFrozenAtStartStopsItExactlyAtTheBoundary) {
+    boot(2);
+    steps->events.resize(3);
+    steps->events[2].stepEvents.addListener([this] { raised.push_back(2); });
+    for (int k = 0; k < 3; ++k) steps->NextSteps();
+    EXPECT_EQ(raised, (std::vector<int>{0, 1}));
+    EXPECT_EQ(steps->currentEvent, 2);
+}
+
 TEST_F(HubSteps, StepsAddedAfterStartAreOnlyReachedBySetCurrentStep) {
     boot(2);
     steps->events.resize(4);
@@ -74,7 +83,7 @@ TEST_F(HubSteps, AStepThatCallsNextStepsAgainIsRaisedOnceAndReported) {
     steps->NextSteps();
     EXPECT_EQ(raised, (std::vector<int>{0}));
     EXPECT_EQ(steps->currentEvent, 1);
-    EXPECT_EQ(countLogContaining("NextSteps ignored", log::Level::Warning), 1);
+    EXPECT_EQ(countLogContaining("NextSteps ignored", log::Level::Debug), 1);  // no quoted message: silent
     steps->NextSteps();  // the guard is lifted once the step has been raised
     EXPECT_EQ(raised, (std::vector<int>{0, 1}));
 }

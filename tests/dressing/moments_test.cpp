@@ -170,7 +170,7 @@ TEST_F(Moments, FurtherOperationsReachTheHubByName) {
     m3->AutoDestroy(nullptr);  // missing objects: skipped
 }
 
-TEST_F(Moments, WithoutTheHubEachActionIsSkippedWithAWarningAndTheRestGoesOn) {
+TEST_F(Moments, WithoutTheHubEachActionIsSkippedSilentlyAndTheRestGoesOn) {
     SceneObject* item = nullptr;
     scene("Alone", [&](Scene& s) {
         m2 = s.createObject("M2Manager")->addComponent<M2CaredonAP2>();
@@ -185,7 +185,11 @@ TEST_F(Moments, WithoutTheHubEachActionIsSkippedWithAWarningAndTheRestGoesOn) {
     m2->ActivateItem(item);
     m7->OpenSelection();
     EXPECT_TRUE(item->activeSelf());
-    EXPECT_EQ(logTexts(log::Level::Warning),
+    EXPECT_TRUE(logTexts(log::Level::Warning).empty());  // no quoted message: debug, shown with --verbose
+    std::vector<std::string> skips;
+    for (const std::string& t : logTexts(log::Level::Debug, true))
+        if (t.find(" skipped, there is no ") != std::string::npos) skips.push_back(t);
+    EXPECT_EQ(skips,
               (std::vector<std::string>{"M2CaredonAP2.start: placing the player skipped, there is no player rig",
                                         "M2CaredonAP2.start: hiding the document skipped, there is no document holder",
                                         "M6AP2StepSelector.start: choosing the character skipped, there is no character roster",

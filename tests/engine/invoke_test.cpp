@@ -42,6 +42,20 @@ TEST_F(Invokes, CallsDueTogetherRunInSchedulingOrder) {
     EXPECT_EQ(trace(), (std::vector<std::string>{"b.Count", "a.Count", "b.Hook"}));
 }
 
+namespace {
+Routine waitThenTrace(double s) {
+    co_await waitSeconds(s);
+    trace().push_back("routine");
+}
+}  // namespace
+
+TEST_F(Invokes, ADelayedCallRunsBeforeARoutineWaitDueInTheSameFrame) {
+    a->startRoutine(waitThenTrace(0.5));  // begun first, yet step 6 comes after step 5
+    a->invoke("Count", 0.5);
+    runFor(0.5);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"a.Count", "routine"}));
+}
+
 TEST_F(Invokes, RepeatingCatchesUpOncePerPeriod) {
     rt().setFrameDelta(0.25);
     a->invokeRepeating("Count", 0.0, 0.1);

@@ -237,6 +237,30 @@ TEST_F(Lifecycle, AComponentAddedDuringItsObjectsDestructionIsTornDownWithIt) {
     }
 }
 
+// Records its start and fixed steps.
+class FixedProbe : public Behaviour {
+    ENGINE_COMPONENT(FixedProbe, Behaviour)
+protected:
+    void start() override { trace().push_back("fixed.start"); }
+    void fixedUpdate() override { trace().push_back("fixed.step"); }
+};
+void FixedProbe::describe(TypeBuilder<FixedProbe>&) {}
+
+TEST_F(Lifecycle, ABehaviourMadeDuringAFrameStartsBeforeThePhysicsOfItsFirstFrame) {
+    Probe* maker = nullptr;
+    startWith([&](Scene& s) { maker = probe::addProbe(s.createObject("Maker"), "maker"); });
+    rt().setFixedDeltaTime(static_cast<float>(kFrame));  // every frame holds one fixed step
+    frames(2);
+    maker->onUpdate = [](Probe& self) {
+        self.runtime().createObject("Late")->addComponent<FixedProbe>();
+        self.onUpdate = nullptr;
+    };
+    frames(1);
+    take();
+    frames(1);
+    EXPECT_EQ(take(), (V{"fixed.start", "fixed.step"}));
+}
+
 TEST_F(Lifecycle, UpdateOrderFollowsCreationDepthFirstAndCallbacksMayDestroyOthers) {
     std::vector<std::string> order;
     Probe* killer = nullptr;

@@ -260,6 +260,17 @@ TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToTheBodyObject) {
     EXPECT_EQ(take(), (V{"Zone trigger-enter Hand", "Hand trigger-enter Zone", "Body trigger-enter Zone"}));
 }
 
+TEST_F(PhysicsTest, ATriggerTurnedSolidMidOverlapExitsAsATriggerThenEntersAsACollision) {
+    SceneObject* zone = sphere("Zone", Vec3(0.0f), 1.0f, BodyKind::None, true);
+    sphere("Body", Vec3(1.5f, 0, 0), 1.0f, BodyKind::Kinematic);
+    physicsSteps(2);
+    take();
+    zone->getComponent<Collider>()->isTrigger = false;
+    physicsSteps(1);
+    EXPECT_EQ(take(), (V{"Zone trigger-exit Body", "Body trigger-exit Zone", "Zone collision-enter Body",
+                         "Body collision-enter Zone"}));
+}
+
 TEST_F(PhysicsTest, CollisionContactPointsFromTheOtherSideTowardsTheReceiver) {
     SceneObject* a = sphere("A", Vec3(0.0f), 1.0f);
     SceneObject* b = sphere("B", Vec3(1.5f, 0, 0), 1.0f, BodyKind::Kinematic);

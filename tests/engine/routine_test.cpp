@@ -71,6 +71,14 @@ public:
         log.push_back("after.until");
     }
     int quicks = 0;
+    std::function<void(Runner&)> onUpdate;
+
+protected:
+    void update() override {
+        if (onUpdate) onUpdate(*this);
+    }
+
+public:
     Routine realtime() {
         co_await waitRealtime(0.25);
         log.push_back("real");
@@ -192,6 +200,17 @@ TEST_F(Routines, AConditionThatThrowsEndsTheRoutineLoggedOnce) {
     EXPECT_FALSE(h.running());
     EXPECT_EQ(r->log, (std::vector<std::string>{"ok.begin", "ok.end@7"}));
     EXPECT_EQ(countLogContaining("condition gone", log::Level::Debug), 1);
+}
+
+TEST_F(Routines, AWaitStartedInsideUpdateNeverEndsInThatFrame) {
+    frames(2);
+    r->onUpdate = [](Runner& self) {
+        self.startRoutine(self.waitThen(0.0, "zero"));
+        self.startRoutine(self.waitThen(-1.0, "negative"));
+        self.onUpdate = nullptr;
+    };
+    frames(3);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"zero.begin", "negative.begin", "zero.end@4", "negative.end@4"}));
 }
 
 TEST_F(Routines, AnExceptionEndsTheRoutineAndIsLoggedAtDebug) {

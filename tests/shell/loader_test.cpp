@@ -133,6 +133,8 @@ TEST_F(Loader, SwitchRaisesItsEventsInOrderAndLogsBothHalves) {
                            "Cargando escena 'M2'... 90%", "Escena 'M2' completamente cargada."}));
     EXPECT_FALSE(rt().isLoaded("M1"));
     EXPECT_TRUE(rt().isLoaded("M2"));
+    // A second lead-in of three seconds between the two halves.
+    EXPECT_DOUBLE_EQ(findLog("Cargando escena 'M2'... 0%")->time - findLog("Escena 'M1' descargada.")->time, 3.0);
 }
 
 TEST_F(Loader, OverlappingLoadsBothRun) {
@@ -153,6 +155,7 @@ TEST_F(Loader, NoOperationFromTheEngineEndsTheRequestWithAnError) {
     EXPECT_EQ(countLog("No se pudo iniciar la carga de la escena 'NotAScene'.", log::Level::Error), 1);
     EXPECT_EQ(countLog("No se pudo iniciar la descarga de la escena 'M1'.", log::Level::Error), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"OnStartLoadScene", "OnStartUnloadScene"}));
+    EXPECT_EQ(logTexts(log::Level::Error).size(), 2u);  // reported once each, by the loader only
 }
 
 TEST_F(Loader, FirstWinsAndSurvivesSceneChanges) {

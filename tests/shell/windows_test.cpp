@@ -213,6 +213,18 @@ TEST_F(Selector, LoadScenesWithDefaultsUnloadsAndReloadsIndexZero) {
     EXPECT_TRUE(rt().isLoaded("A"));
 }
 
+TEST_F(Selector, LoadScenesUnloadsTheCurrentAndLoadsTheNext) {
+    rt().loadScene("B", LoadMode::Additive);
+    frames(1);
+    selector->SelectScenes(1, 3);
+    selector->LoadScenes();
+    runFor(8.0);
+    EXPECT_TRUE(logged("Escena 'B' descargada."));
+    EXPECT_TRUE(logged("Escena 'D' completamente cargada."));
+    EXPECT_FALSE(rt().isLoaded("B"));
+    EXPECT_TRUE(rt().isLoaded("D"));
+}
+
 TEST_F(Selector, ExitUnloadsTheCurrentSceneAndLoadsNothing) {
     rt().loadScene("D", LoadMode::Additive);
     frames(1);
@@ -226,12 +238,13 @@ TEST_F(Selector, ExitUnloadsTheCurrentSceneAndLoadsNothing) {
 
 TEST_F(Selector, MissingWindowOrLoaderIsALoggedSkip) {
     selector->OpenInterfaceSelect();
-    EXPECT_EQ(countLogContaining("selection window is missing", log::Level::Warning), 1);
+    EXPECT_EQ(countLogContaining("selection window is missing", log::Level::Debug), 1);  // silent skips
     rt().destroy(&loader->sceneObject());
     frames(1);
     selector->LoadScenes();
     selector->ExitMomentCustom();
-    EXPECT_EQ(countLogContaining("no scene loader", log::Level::Warning), 2);
+    EXPECT_EQ(countLogContaining("no scene loader", log::Level::Debug), 2);
+    EXPECT_TRUE(logTexts(log::Level::Warning).empty());
 }
 
 TEST_F(Selector, CustomNextSceneHandsItsPairAtStartAndMainSceneLoaderLoadsOnEachEnable) {

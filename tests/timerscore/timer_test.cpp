@@ -384,6 +384,8 @@ TEST_F(TimerTest, StoppedWhilePausedThenPlayedStartsAfresh) {
     timer->Play();
     EXPECT_EQ(trace, (Trace{"r:OnPlay", "r:OnPaused", "r:OnStop", "r:OnPlay"}));
     EXPECT_FLOAT_EQ(timer->timeElapsed, 90.0f);
+    frames(1);  // no longer held by the pause
+    EXPECT_FLOAT_EQ(timer->timeElapsed, 90.0f - static_cast<float>(kFrame));
 }
 
 TEST_F(TimerTest, ListenerAddAndRemoveRules) {

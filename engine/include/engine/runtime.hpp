@@ -130,6 +130,9 @@ public:
     std::shared_ptr<AsyncOperation> loadSceneAsync(const std::string& name, LoadMode mode = LoadMode::Single);
     std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex, LoadMode mode = LoadMode::Single);
     std::shared_ptr<AsyncOperation> unloadSceneAsync(const std::string& name);
+    // Would loadSceneAsync / unloadSceneAsync start an operation? (They log an error when not.)
+    bool canLoadScene(const std::string& name) const { return builders_.count(name) > 0; }
+    bool canUnloadScene(const std::string& name) const;
 
     Scene* activeScene() const { return active_; }
     bool setActiveScene(Scene* scene);

@@ -23,9 +23,9 @@ void ApositosCaredon2NextStep::update() {
 void ApositosCaredon2NextStep::NextSteps() {
     if (currentEvent >= maxEvents) return;
     if (raising_) {
-        engine::log::warning("NextSteps ignored: step " + std::to_string(currentEvent + 1) +
-                                 " called it again while it was being raised",
-                             this);
+        engine::log::debug("NextSteps ignored: step " + std::to_string(currentEvent + 1) +
+                               " called it again while it was being raised",
+                           this);
         return;
     }
     // The list is public and may have shrunk since start, or the position been set from outside.

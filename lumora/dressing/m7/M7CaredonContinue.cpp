@@ -16,8 +16,8 @@ void M7CaredonContinue::start() {
     if (!branch.chosen()) return;  // the selector keeps whatever pair it held
     UnLoadAndLoadNextScene* selector = UnLoadAndLoadNextScene::Instance();
     if (!selector) {
-        engine::log::warning("M7CaredonContinue.start: handing the scenes over skipped, there is no next-scene selector",
-                             this);
+        engine::log::debug("M7CaredonContinue.start: handing the scenes over skipped, there is no next-scene selector",
+                           this);
         return;
     }
     selector->SelectScenes(currentSceneNameCustom, branch.m6_1 ? nextSceneNameCustomM6_1 : nextSceneNameCustomM6_2);
@@ -30,8 +30,8 @@ void M7CaredonContinue::OpenSelection() {
     }
     UnLoadAndLoadNextScene* selector = UnLoadAndLoadNextScene::Instance();
     if (!selector) {
-        engine::log::warning("OpenSelection: opening the selection window skipped, there is no next-scene selector",
-                             this);
+        engine::log::debug("OpenSelection: opening the selection window skipped, there is no next-scene selector",
+                           this);
         return;
     }
     selector->OpenInterfaceSelect();
