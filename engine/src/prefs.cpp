@@ -110,6 +110,8 @@ bool Preferences::open(const fs::path& file, std::string* problem) {
         file_.clear();
         return false;
     };
+    // Switching files: what the old one has not received yet goes there first.
+    if (dirty_ && hasFile()) save();
     values_.clear();
     dirty_ = false;
     file_.clear();

@@ -1,6 +1,7 @@
 #include "engine/prefs.hpp"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,12 @@ TEST_F(PrefsStore, UnsavedValuesAreWrittenAtOrderlyShutdown) {
     ASSERT_TRUE(q.open(file));
     EXPECT_EQ(q.getFloat("scaleValue"), 2.5f);
     EXPECT_EQ(q.getInt("pointSelected"), 2);
+    q.setInt("Goback", 1);
+    ASSERT_TRUE(q.open(dir / "other.json"));  // switching files keeps nothing back
+    EXPECT_FALSE(q.has("Goback"));
+    Preferences r;
+    ASSERT_TRUE(r.open(file));
+    EXPECT_EQ(r.getInt("Goback"), 1);
 }
 
 TEST_F(PrefsStore, AFileThatCannotBeReadIsKeptAsideAndTheStoreStartsEmpty) {
@@ -291,9 +298,13 @@ TEST_F(PrefsStore, AKillDuringSaveLeavesTheOldOrTheNewFile) {
         ASSERT_EQ(::pipe(pipeFds), 0);
         const int wanted = saves(random);
         completedBeforeKill += wanted;
+        const pid_t parent = ::getpid();
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Never outlive a test that failed before its kill.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(5);
             ::close(pipeFds[0]);
             Preferences p;
             if (!p.open(file)) ::_exit(3);
@@ -313,8 +324,8 @@ TEST_F(PrefsStore, AKillDuringSaveLeavesTheOldOrTheNewFile) {
         char go = 0;
         ASSERT_EQ(::read(pipeFds[0], &go, 1), 1);
         ::close(pipeFds[0]);
-        volatile int sink = 0;
-        for (int i = spin(random); i > 0; --i) sink = sink + i;
+        volatile unsigned sink = 0;
+        for (unsigned i = static_cast<unsigned>(spin(random)); i > 0; --i) sink = sink + i;
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
