@@ -6,17 +6,11 @@ void LaunchCustomEvents::describe(engine::TypeBuilder<LaunchCustomEvents>& b) {
 }
 
 void LaunchCustomEvents::LaunchCustomEvent(std::string customEventName) {
-    if (nesting_ >= kMaxNesting) {
-        engine::log::error("LaunchCustomEvent: '" + customEventName + "' launched from inside itself too deeply; skipped",
-                           this);
-        return;
-    }
     for (std::size_t i = 0; i < customEventsList.size(); ++i) {
         if (customEventsList[i].eventName != customEventName) continue;
-        // The list raises over its own snapshot, so listeners may change the entries.
-        ++nesting_;
+        // The list raises over its own snapshot, so listeners may change the entries; an entry
+        // that launches itself is cut by the list's own nesting limit.
         customEventsList[i].customEvents.raise();
-        --nesting_;
         // After the listeners, so what they log comes first.
         engine::log::info("Evento encontrado y ejecutado: " + customEventName, this);
         return;

@@ -17,11 +17,5 @@ class LaunchCustomEvents : public engine::Behaviour {
 public:
     std::vector<CustomEvents> customEventsList;
 
-    // Launches nested deeper than this (an entry whose list launches itself) are refused.
-    static constexpr int kMaxNesting = 32;
-
     void LaunchCustomEvent(std::string customEventName);
-
-private:
-    int nesting_ = 0;
 };

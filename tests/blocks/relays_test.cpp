@@ -69,7 +69,8 @@ TEST_F(Relays, AnEntryThatLaunchesItselfIsCutInsteadOfOverflowing) {
         launcher->customEventsList[0].customEvents.bind(launcher, "LaunchCustomEvent", Arg::of("Loop"));
     });
     launcher->LaunchCustomEvent("Loop");
-    EXPECT_EQ(countLog("Evento encontrado y ejecutado: Loop"), LaunchCustomEvents::kMaxNesting);
+    // Every launch finds its entry; the innermost raise is the one refused.
+    EXPECT_EQ(countLog("Evento encontrado y ejecutado: Loop"), EventList<>::kMaxNesting + 1);
     EXPECT_EQ(logTexts(log::Level::Error).size(), 1u);
 }
 

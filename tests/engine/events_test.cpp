@@ -117,3 +117,38 @@ TEST_F(Events, BindingWhoseTargetIsGoneIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+class EventNesting : public support::EngineTest {};
+
+TEST_F(EventNesting, AListRaisedInsideItselfIsCutWithOneErrorAndMayBeDestroyedWhileRaised) {
+    Probe* p = nullptr;
+    startWith([&](Scene& s) { p = probe::addProbe(s.createObject("Q"), "q"); });
+    auto lists = std::make_unique<std::vector<EventList<>>>(1);
+    lists->at(0).bind(p, "Hook");
+    int hooks = 0;
+    p->onHook = [&](Probe&) {
+        ++hooks;
+        if (lists) lists->at(0).raise();
+    };
+    lists->at(0).raise();
+    EXPECT_EQ(hooks, EventList<>::kMaxNesting);
+    EXPECT_EQ(logTexts(log::Level::Error).size(), 1u);
+
+    // A listener that destroys the list it is raised from; the raise finishes on its snapshot.
+    hooks = 0;
+    p->onHook = [&](Probe&) {
+        ++hooks;
+        lists.reset();
+    };
+    auto copy = std::make_unique<std::vector<EventList<>>>(1);
+    copy->at(0).bind(p, "Hook");
+    copy->at(0).bind(p, "Hook");
+    lists = std::move(copy);
+    lists->at(0).raise();
+    EXPECT_EQ(hooks, 2);
+    EXPECT_FALSE(lists);
+}
+
+}  // namespace

@@ -30,6 +30,27 @@ const OperationInfo* resolveBinding(const Ref<Component>& target, const std::str
 bool objectOperationKnown(const std::string& op, const Arg& constant);
 void callObjectOperation(SceneObject& target, const std::string& op, const Arg& arg);
 
+// How deep a raise is nested in itself. Shared with the running raises, so a listener may
+// destroy the list (clear the vector that holds it) while it is raised; a copy starts at 0.
+struct NestingCount {
+    std::shared_ptr<int> depth;
+    NestingCount() = default;
+    NestingCount(const NestingCount&) {}
+    NestingCount& operator=(const NestingCount&) { return *this; }
+    int current() const { return depth ? *depth : 0; }
+};
+struct NestingScope {
+    explicit NestingScope(NestingCount& count) {
+        if (!count.depth) count.depth = std::make_shared<int>(0);
+        depth = count.depth;
+        ++*depth;
+    }
+    ~NestingScope() { --*depth; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+    std::shared_ptr<int> depth;
+};
+
 template <class A>
 Arg toArg(const A& value) {
     using D = std::remove_cvref_t<A>;
@@ -107,9 +128,18 @@ public:
     }
     void clear() { bindings_.clear(); }
 
+    // A list raised from inside its own listeners deeper than this is cut with an error (a list
+    // bound to an operation that raises it again would otherwise recurse without end).
+    static constexpr int kMaxNesting = 64;
+
     // Raises every binding in order over a snapshot; each binding is its own dispatch boundary.
     void raise(Args... args) const {
         if (bindings_.empty()) return;
+        if (nesting_.current() >= kMaxNesting) {
+            log::engineWrite(log::Level::Error, "Event list raised inside itself too deeply; the raise is skipped");
+            return;
+        }
+        detail::NestingScope scope(nesting_);
         auto snapshot = bindings_;
         for (const Binding& b : snapshot) {
             if (b.callable) {
@@ -152,6 +182,7 @@ public:
 
 private:
     std::vector<Binding> bindings_;
+    mutable detail::NestingCount nesting_;
 };
 
 // Typed notification: listeners are (object, member function) pairs.
