@@ -1,5 +1,6 @@
 #include "bubbles/BasicBubbleMechanicsControllerDefault.hpp"
 
+#include <algorithm>
 #include <string>
 
 using Lumora::TimerScore::ScoreManager;
@@ -36,7 +37,9 @@ void BasicBubbleMechanicsControllerDefault::scheduleLaunches() {
                              this);
         period = kMinLaunchInterval;
     }
-    invokeRepeating("LaunchBubbles", static_cast<double>(startAfter), static_cast<double>(period));
+    // A first launch before the start (or no number) comes at once, not once per missed interval.
+    const float first = std::max(0.0f, startAfter);
+    invokeRepeating("LaunchBubbles", static_cast<double>(first), static_cast<double>(period));
 }
 
 // ---- answers -------------------------------------------------------------------------------------

@@ -19,6 +19,8 @@ void BubbleBehaviour::Touch() {
     if (engine::AudioSource* source = bubbleSound.get(); source && popSound) source->playOneShot(popSound);
     isTouched = true;
     OnTouch.raise();
+    // A list that released the button again has already hidden the hover object.
+    if (!isTouched) return;
     if (engine::SceneObject* hover = Hover.get()) hover->setActive(true);
 }
 
@@ -26,6 +28,7 @@ void BubbleBehaviour::Release() {
     if (!isTouched) return;
     isTouched = false;
     OnRelease.raise();
+    if (isTouched) return;  // touched again from the list: the hover object stays
     if (engine::SceneObject* hover = Hover.get()) hideHover(*hover);
 }
 

@@ -23,6 +23,17 @@ void TimerEventLists::onEnabled() {
     t->OnEnd.add(this, &TimerEventLists::Timer_OnEnd);
 }
 
+void TimerEventLists::relay(engine::EventList<>& list, int which) {
+    bool& busy = relaying_[which];
+    if (busy) return engine::log::debug("TimerEventLists: a clock notification from inside its own list; not relayed", this);
+    busy = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{busy};
+    list.raise();
+}
+
 void TimerEventLists::onDisabled() {
     Timer* t = timer.get();
     if (!t) return;

@@ -22,11 +22,16 @@ protected:
     void onDisabled() override;
 
 private:
-    void Timer_OnPlay() { OnPlayStart.raise(); }
-    void Timer_OnPaused() { OnPaused.raise(); }
-    void Timer_OnRelease() { OnReleased.raise(); }
-    void Timer_OnStop() { OnStop.raise(); }
-    void Timer_OnEnd() { OnEndTimer.raise(); }
+    void Timer_OnPlay() { relay(OnPlayStart, 0); }
+    void Timer_OnPaused() { relay(OnPaused, 1); }
+    void Timer_OnRelease() { relay(OnReleased, 2); }
+    void Timer_OnStop() { relay(OnStop, 3); }
+    void Timer_OnEnd() { relay(OnEndTimer, 4); }
+
+    // A list that works the clock again (Play from OnPlayStart, Pause from OnPaused) would raise
+    // itself without end: a notification that comes while its own list runs is not relayed again.
+    void relay(engine::EventList<>& list, int which);
+    bool relaying_[5] = {};
 };
 
 }  // namespace Lumora::TimerScore

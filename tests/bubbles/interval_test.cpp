@@ -284,6 +284,12 @@ TEST_F(IntervalTest, LaunchIntervalsThatAreNotAboveZeroAreRefusedAndTinyOnesRais
     frames(1);
     EXPECT_EQ(countLogContaining("raised to 0.01", engine::log::Level::Warning), 1);
     EXPECT_LE(game->bubblePool().size(), 2u);
+    game->ClearTheBubblesFromTheScene();
+    game->creationDelay = 1.0f;
+    game->startAfter = -1e9f;  // long past: one launch now, not a billion
+    game->StartGame();
+    frames(1);
+    EXPECT_EQ(game->bubblePool().size(), 1u);
 }
 
 TEST_F(IntervalTest, ClearingMidGameStopsTheLaunchesAndQDoublesTheRate) {

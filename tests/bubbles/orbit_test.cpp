@@ -162,6 +162,25 @@ TEST_F(BubbleButtonTest, TheAnimatedHideIsAskedForAndDisablingReleases) {
     EXPECT_EQ(rec->events.size(), 4u);
 }
 
+// Lists that turn the button over from inside leave the hover object matching the state.
+TEST_F(BubbleButtonTest, ListsThatToggleFromInsideLeaveTheHoverMatchingTheState) {
+    build(false);
+    button->OnTouch.bind(button, "Release");
+    button->Touch();
+    EXPECT_FALSE(button->isTouched);
+    EXPECT_FALSE(hover->activeSelf());
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"started", "ended"}));
+
+    fresh();
+    build(false);
+    button->OnRelease.bind(button, "Touch");
+    button->Touch();
+    button->Release();
+    EXPECT_TRUE(button->isTouched);
+    EXPECT_TRUE(hover->activeSelf());
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"started", "ended", "started"}));
+}
+
 TEST_F(BubbleButtonTest, MissingSoundAndHoverAreSkipped) {
     build(false);
     button->popSound = nullptr;
@@ -170,6 +189,27 @@ TEST_F(BubbleButtonTest, MissingSoundAndHoverAreSkipped) {
     button->Release();
     EXPECT_TRUE(sound->history().empty());
     EXPECT_EQ(rec->events, (std::vector<std::string>{"started", "ended"}));
+}
+
+// Scene data and bindings reach these components by name: fields in declaration order
+// ("+" public, "-" private) and the operations.
+TEST(OrbitAndButtonRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
+    std::vector<std::string> fields;
+    for (const engine::FieldInfo* f : WhirlpoolOrbit::staticType().allFields())
+        fields.push_back((f->isPublic ? "+" : "-") + f->name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"+target", "+orbitDistance", "+orbitSpeed", "-currentAngle",
+                                                "-initialRelativePosition"}));
+    fields.clear();
+    for (const engine::FieldInfo* f : BubbleBehaviour::staticType().allFields())
+        fields.push_back((f->isPublic ? "+" : "-") + f->name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"+OnTouch", "+OnRelease", "+bubbleImage", "+Hover", "+bubbleSound",
+                                                "+popSound", "+isTouched"}));
+    std::vector<std::string> operations;
+    for (const engine::OperationInfo& op : BubbleBehaviour::staticType().operations) operations.push_back(op.name);
+    EXPECT_EQ(operations, (std::vector<std::string>{"Touch", "Release", "Toggle"}));
+    const WhirlpoolOrbit orbit;
+    EXPECT_FLOAT_EQ(orbit.orbitDistance, 5.0f);
+    EXPECT_FLOAT_EQ(orbit.orbitSpeed, 10.0f);
 }
 
 }  // namespace

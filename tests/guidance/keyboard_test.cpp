@@ -1,5 +1,7 @@
 #include "guidance/MultiButtonController.hpp"
 
+#include "guidance/ArrowLookAtScreen.hpp"
+
 #include <string>
 #include <vector>
 
@@ -134,6 +136,40 @@ TEST_F(KeyboardTest, TheCurrentButtonMovesWrapsAndStaysInRange) {
     controller->buttons.clear();
     controller->NextButton();
     EXPECT_EQ(controller->buttonIndex(), 3);
+}
+
+// Scene data and bindings reach these components by name: fields in declaration order
+// ("+" public, "-" private) and the operations.
+TEST(GuidanceAidsRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
+    struct Registered {
+        const engine::TypeInfo& type;
+        std::vector<std::string> fields;
+        std::vector<std::string> operations;
+    };
+    const std::vector<Registered> table = {
+        {ArrowLookAtScreen::staticType(),
+         {"+target", "+arrow", "+cam", "+objRenderer", "+minAlpha", "+maxAlpha"},
+         {"SetTarget"}},
+        {SetTargetArrowLookAt::staticType(), {}, {"SetTarget"}},
+        {MultiButtonController::staticType(),
+         {"+buttons", "+triggerKey", "+holdTimeRequired", "+oneTouch", "-currentButtonIndex", "-keyHoldTime",
+          "-isButtonSelected"},
+         {"NextButton", "SetButtonIndex"}},
+    };
+    for (const Registered& r : table) {
+        std::vector<std::string> fields, operations;
+        for (const engine::FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
+        for (const engine::OperationInfo& op : r.type.operations) operations.push_back(op.name);
+        EXPECT_EQ(fields, r.fields) << r.type.name;
+        EXPECT_EQ(operations, r.operations) << r.type.name;
+    }
+    const MultiButtonController keys;
+    EXPECT_EQ(keys.triggerKey, KeyCode::Space);
+    EXPECT_FLOAT_EQ(keys.holdTimeRequired, 1.0f);
+    EXPECT_FALSE(keys.oneTouch);
+    const ArrowLookAtScreen arrow;
+    EXPECT_FLOAT_EQ(arrow.minAlpha, 0.0f);
+    EXPECT_FLOAT_EQ(arrow.maxAlpha, 1.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/ui.hpp"
 #include "fixture.hpp"
 #include "shell/ButtonSounds.hpp"
+#include "shell/PostExposureAdjuster.hpp"
 
 namespace {
 
@@ -210,6 +211,40 @@ TEST_F(ButtonSoundTest, TheManagerUsesTheSourceOnItsOwnObjectOnly) {
     m->PlayClickSound();
     EXPECT_TRUE(elsewhere->history().empty());
     EXPECT_TRUE(logged("ButtonSoundsManager: no audio source; click sound skipped", engine::log::Level::Debug));
+}
+
+// Scene data and bindings reach these components by name: fields in declaration order
+// ("+" public, "-" private) and the operations.
+TEST(ShellPartsRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
+    struct Registered {
+        const engine::TypeInfo& type;
+        std::vector<std::string> fields;
+        std::vector<std::string> operations;
+    };
+    const std::vector<Registered> table = {
+        {PostExposureAdjuster::staticType(),
+         {"+globalVolume", "+minExposure", "+maxExposure", "+adjustmentDuration"},
+         {"FadeIn", "FadeOut", "AdjustPostExposure"}},
+        {CountdownTimer::staticType(),
+         {"+countdownTime", "+countdownText", "+OnEnabledEvent", "+countdownEndEvent", "-currentTime", "-isRunning"},
+         {"StartCountdown", "ExecuteCountdownEndEvent"}},
+        {CountdownThreeToOne::staticType(), {"+countdownFinished"}, {"CountdownFinished"}},
+        {ButtonSoundsManager::staticType(), {"+hoverSound", "+clickSound", "+audioSource"},
+         {"PlayHoverSound", "PlayClickSound"}},
+        {ButtonSounds::staticType(), {}, {}},
+    };
+    for (const Registered& r : table) {
+        std::vector<std::string> fields, operations;
+        for (const engine::FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
+        for (const engine::OperationInfo& op : r.type.operations) operations.push_back(op.name);
+        EXPECT_EQ(fields, r.fields) << r.type.name;
+        EXPECT_EQ(operations, r.operations) << r.type.name;
+    }
+    const PostExposureAdjuster fade;
+    EXPECT_FLOAT_EQ(fade.minExposure, 0.0f);
+    EXPECT_FLOAT_EQ(fade.maxExposure, -10.0f);
+    EXPECT_FLOAT_EQ(fade.adjustmentDuration, 2.0f);
+    EXPECT_FLOAT_EQ(CountdownTimer().countdownTime, 10.0f);
 }
 
 }  // namespace

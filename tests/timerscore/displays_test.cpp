@@ -161,4 +161,49 @@ TEST_F(DisplayTest, ClockEventListsRaiseTheFiveNotificationsWhileEnabled) {
     EXPECT_EQ(rec->heard, (std::vector<std::string>{"play"}));
 }
 
+// Lists that work the clock from inside its own notifications end instead of raising forever.
+TEST_F(DisplayTest, ClockEventListsThatPlayOrPauseTheClockAgainAreNotRelayedTwice) {
+    Timer* clock = nullptr;
+    ListRecorder* rec = nullptr;
+    startWith([&](engine::Scene& s) {
+        rec = s.createObject("Recorder")->addComponent<ListRecorder>();
+        SceneObject* o = s.createObject("Clock");
+        auto* lists = o->addComponent<TimerEventLists>();
+        clock = o->getComponent<Timer>();
+        lists->OnPlayStart.bind(rec, "Note", engine::Arg::of(std::string("play")));
+        lists->OnPlayStart.bind(clock, "Play");
+        lists->OnPaused.bind(rec, "Note", engine::Arg::of(std::string("paused")));
+        lists->OnPaused.bind(clock, "Pause");
+        lists->OnStop.bind(clock, "Play");  // a restart from the stop: a different notification
+        lists->OnPlayStart.bind(rec, "Note", engine::Arg::of(std::string("after")));
+    });
+    clock->Play();
+    EXPECT_TRUE(clock->isPlaying);
+    clock->Pause();
+    EXPECT_EQ(rec->heard, (std::vector<std::string>{"play", "after", "paused"}));
+    clock->Stop();
+    EXPECT_TRUE(clock->isPlaying);
+    EXPECT_EQ(rec->heard.back(), "after");
+}
+
+// Scene data and bindings reach these components by name: fields in declaration order
+// ("+" public, "-" private).
+TEST(DisplayRegistry, FieldsKeepTheirNamesOrderAndAccess) {
+    struct Registered {
+        const engine::TypeInfo& type;
+        std::vector<std::string> fields;
+    };
+    const std::vector<Registered> table = {
+        {Lumora::TimerScore::BaseTimerDrawer::staticType(), {"+timer"}},
+        {TimerFillUI::staticType(), {"+timer", "+timeText", "+fillImage"}},
+        {GameTimerAndScoreUI::staticType(), {"+timeText", "+gameTimer", "+scoreText", "+scoreManager"}},
+        {TimerEventLists::staticType(), {"-timer", "+OnPlayStart", "+OnPaused", "+OnReleased", "+OnStop", "+OnEndTimer"}},
+    };
+    for (const Registered& r : table) {
+        std::vector<std::string> fields;
+        for (const engine::FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
+        EXPECT_EQ(fields, r.fields) << r.type.name;
+    }
+}
+
 }  // namespace
