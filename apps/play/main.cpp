@@ -103,11 +103,11 @@ int main(int argc, char** argv) {
         } else if (a == "--seed") {
             if (!value(v) || !parseSeed(v, opt.seed)) return usageError("--seed needs a whole number >= 0");
         } else if (!a.empty() && a[0] == '-') {
-            return usageError("unknown option '" + a + "'");
+            return usageError("unknown option '" + scenes::printable(a) + "'");
         } else if (opt.experience.empty()) {
             opt.experience = a;
         } else {
-            return usageError("unexpected argument '" + a + "'");
+            return usageError("unexpected argument '" + scenes::printable(a) + "'");
         }
     }
     if (opt.list) {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     }
     if (opt.experience.empty()) return usageError("name an experience (see --list)");
     const scenes::Experience* exp = scenes::findExperience(opt.experience);
-    if (!exp) return usageError("unknown experience '" + opt.experience + "' (see --list)");
+    if (!exp) return usageError("unknown experience '" + scenes::printable(opt.experience) + "' (see --list)");
 
     std::string scriptText = exp->defaultScript;
     std::string scriptName = "default session";

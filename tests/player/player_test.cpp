@@ -68,6 +68,7 @@ TEST_F(PlayerOptions, OutOfRangeValuesAndUnusablePathsAreRefusedWithExitTwo) {
         {"--script " + path("missing.txt"), "cannot read"},
         {"--script " + path("big.txt"), "larger than 64 MB"},
         {"--prefs " + path(""), "--prefs"},
+        {"\"$(printf 'x\\001')\"", "unexpected argument 'x\\x01'"},  // shown escaped
     };
     for (const Case& c : cases) {
         Outcome r = play("shell " + c.args);
