@@ -71,9 +71,10 @@ const char* const kSceneNames[] = {"ApositosM1",   "ApositosM2",   "ApositosM3",
 constexpr int kHandsLayer = 8;
 
 // What the headset shows, written to the log: the arm anchors switching on, becoming touchable
-// and going off, the hands' tags, the bubble sound, the wetness of the skin, the video, and the dirt left on the
-// test surface when the mouse button comes up. Designers' notes come through Note. Created before
-// the objects it watches, so that what the physics step changed shows before their frame work.
+// and going off, the hands' tags, the bubble sound, the wetness of the skin, the video, and the
+// dirt left on the test surface when the mouse button comes up. Designers' notes come through
+// Note. Created before the objects it watches, so that what the physics step changed shows
+// before their frame work.
 class DressingScreen : public Behaviour {
     ENGINE_COMPONENT(DressingScreen, Behaviour)
 public:
