@@ -1,6 +1,8 @@
 #include "engine/navigation.hpp"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <queue>
 #include <string>
@@ -91,48 +93,139 @@ struct Navigation::Mesh {
         }
         return best;
     }
-    // The nearest polygon (and its point) to p among those that pass `accept`; -1 when none.
+    // A uniform grid over the polygons' boxes seen from above, so that queries near a point test
+    // only the polygons around it.
+    Vec2 gridOrigin{0.0f};
+    float cellSize = 1.0f;
+    int nx = 0, nz = 0;
+    std::vector<std::vector<int>> cells;
+    mutable std::vector<std::uint32_t> seen;  // per polygon: the query that last tested it
+    mutable std::uint32_t query = 0;
+
+    void buildGrid() {
+        cells.clear();
+        nx = nz = 0;
+        if (polys.empty()) return;
+        Vec2 lo = polys.front().lo, hi = polys.front().hi;
+        double sizes = 0.0;
+        for (const Poly& q : polys) {
+            lo = glm::min(lo, q.lo);
+            hi = glm::max(hi, q.hi);
+            sizes += static_cast<double>(std::max(q.hi.x - q.lo.x, q.hi.y - q.lo.y));
+        }
+        cellSize = std::max(1e-3f, static_cast<float>(sizes / static_cast<double>(polys.size())));
+        // At most a few cells per polygon, however spread out the mesh is.
+        const double limit = 4.0 * static_cast<double>(polys.size()) + 16.0;
+        for (;;) {
+            const double cx = std::floor((hi.x - lo.x) / cellSize) + 1.0;
+            const double cz = std::floor((hi.y - lo.y) / cellSize) + 1.0;
+            if (cx * cz <= limit) {
+                nx = static_cast<int>(cx);
+                nz = static_cast<int>(cz);
+                break;
+            }
+            cellSize *= 2.0f;
+        }
+        gridOrigin = lo;
+        cells.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz), {});
+        for (std::size_t i = 0; i < polys.size(); ++i) {
+            int x0, z0, x1, z1;
+            cellRange(polys[i].lo - Vec2(kInsideEpsilon), polys[i].hi + Vec2(kInsideEpsilon), x0, z0, x1, z1);
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) cells[cellIndex(x, z)].push_back(static_cast<int>(i));
+        }
+        seen.assign(polys.size(), 0);
+    }
+    std::size_t cellIndex(int x, int z) const {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(nz) + static_cast<std::size_t>(z);
+    }
+    int cellOf(float v, float origin, int count) const {
+        const float c = std::floor((v - origin) / cellSize);
+        if (!(c >= 0.0f)) return 0;
+        return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
+    }
+    void cellRange(Vec2 lo, Vec2 hi, int& x0, int& z0, int& x1, int& z1) const {
+        x0 = cellOf(lo.x, gridOrigin.x, nx);
+        z0 = cellOf(lo.y, gridOrigin.y, nz);
+        x1 = cellOf(hi.x, gridOrigin.x, nx);
+        z1 = cellOf(hi.y, gridOrigin.y, nz);
+    }
+    // Calls fn(index) once for each polygon whose cells meet the box; all of them when the box
+    // covers more cells than there are polygons.
     template <class F>
-    int nearest(const Vec3& p, Vec3& point, float& distance, F&& accept) const {
+    void eachNear(Vec2 lo, Vec2 hi, F&& fn) const {
+        if (polys.empty()) return;
+        int x0, z0, x1, z1;
+        cellRange(lo, hi, x0, z0, x1, z1);
+        const double span = (static_cast<double>(x1 - x0) + 1.0) * (static_cast<double>(z1 - z0) + 1.0);
+        if (span >= static_cast<double>(polys.size())) {
+            for (std::size_t i = 0; i < polys.size(); ++i) fn(static_cast<int>(i));
+            return;
+        }
+        if (++query == 0) {
+            std::fill(seen.begin(), seen.end(), 0u);
+            query = 1;
+        }
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z)
+                for (int i : cells[cellIndex(x, z)]) {
+                    auto& mark = seen[static_cast<std::size_t>(i)];
+                    if (mark == query) continue;
+                    mark = query;
+                    fn(i);
+                }
+    }
+
+    // The nearest polygon (and its point) to p within maxDistance among those that pass
+    // `accept`; -1 when none.
+    template <class F>
+    int nearest(const Vec3& p, Vec3& point, float& distance, F&& accept,
+                float maxDistance = math::kInfinity) const {
         int best = -1;
         float bestD2 = math::kInfinity;
-        for (std::size_t i = 0; i < polys.size(); ++i) {
-            const Poly& poly = polys[i];
-            if (!accept(poly)) continue;
+        auto test = [&](int i) {
+            const Poly& poly = polys[static_cast<std::size_t>(i)];
+            if (!accept(poly)) return;
             // A lower bound from the box seen from above skips far polygons.
             const float dx = std::max({poly.lo.x - p.x, 0.0f, p.x - poly.hi.x});
             const float dz = std::max({poly.lo.y - p.z, 0.0f, p.z - poly.hi.y});
-            if (dx * dx + dz * dz > bestD2) continue;
+            if (dx * dx + dz * dz > bestD2) return;
             const Vec3 c = closestPoint(poly, p);
             const float d2 = glm::dot(c - p, c - p);
-            if (d2 < bestD2) {
+            if (d2 < bestD2 || (d2 == bestD2 && i < best)) {
                 bestD2 = d2;
-                best = static_cast<int>(i);
+                best = i;
                 point = c;
             }
-        }
+        };
+        if (std::isfinite(maxDistance))
+            eachNear(Vec2(p.x, p.z) - Vec2(maxDistance), Vec2(p.x, p.z) + Vec2(maxDistance), test);
+        else
+            for (std::size_t i = 0; i < polys.size(); ++i) test(static_cast<int>(i));
         distance = best < 0 ? math::kInfinity : std::sqrt(bestD2);
+        if (best >= 0 && distance > maxDistance) return -1;
         return best;
     }
     // The polygon an agent at p stands on: one whose outline holds p, nearest in height; else the
-    // nearest polygon. The point is p put onto that polygon's surface.
-    int locate(const Vec3& p, Vec3& point, float& distance) const {
+    // nearest polygon within maxDistance. The point is p put onto that polygon's surface.
+    int locate(const Vec3& p, Vec3& point, float& distance, float maxDistance = math::kInfinity) const {
         int best = -1;
         float bestDy = math::kInfinity;
-        for (std::size_t i = 0; i < polys.size(); ++i) {
-            if (!containsXZ(polys[i], p)) continue;
-            const float dy = std::abs(heightAt(polys[i], p.x, p.z) - p.y);
-            if (dy < bestDy) {
+        eachNear(Vec2(p.x, p.z), Vec2(p.x, p.z), [&](int i) {
+            const Poly& poly = polys[static_cast<std::size_t>(i)];
+            if (!containsXZ(poly, p)) return;
+            const float dy = std::abs(heightAt(poly, p.x, p.z) - p.y);
+            if (dy < bestDy || (dy == bestDy && i < best)) {
                 bestDy = dy;
-                best = static_cast<int>(i);
+                best = i;
             }
-        }
+        });
         if (best >= 0) {
             point = Vec3(p.x, heightAt(polys[static_cast<std::size_t>(best)], p.x, p.z), p.z);
             distance = bestDy;
             return best;
         }
-        return nearest(p, point, distance, [](const Poly&) { return true; });
+        return nearest(p, point, distance, [](const Poly&) { return true; }, maxDistance);
     }
 };
 
@@ -244,31 +337,40 @@ const Navigation::Mesh& Navigation::mesh() const {
             }
         }
     }
-    // Polygons that share an edge are connected through it.
-    for (std::size_t a = 0; a < m->polys.size(); ++a) {
-        for (std::size_t b = a + 1; b < m->polys.size(); ++b) {
-            const auto& pa = m->polys[a].v;
-            const auto& pb = m->polys[b].v;
-            for (std::size_t i = 0; i < pa.size(); ++i) {
-                const Vec3& a0 = pa[i];
-                const Vec3& a1 = pa[(i + 1) % pa.size()];
-                for (std::size_t j = 0; j < pb.size(); ++j) {
-                    const Vec3& b0 = pb[j];
-                    const Vec3& b1 = pb[(j + 1) % pb.size()];
-                    if ((sameCorner(a0, b1) && sameCorner(a1, b0)) || (sameCorner(a0, b0) && sameCorner(a1, b1))) {
-                        Mesh::Portal portal;
-                        portal.a = static_cast<int>(a);
-                        portal.b = static_cast<int>(b);
-                        portal.p0 = a0;
-                        portal.p1 = a1;
-                        portal.mid = (a0 + a1) * 0.5f;
-                        const int id = static_cast<int>(m->portals.size());
-                        m->portals.push_back(portal);
-                        m->polys[a].portals.push_back(id);
-                        m->polys[b].portals.push_back(id);
-                    }
-                }
+    // Polygons that share an edge are connected through it: edges are matched by their corners
+    // put on a 1e-4 grid.
+    struct EdgeRef {
+        int poly;
+        Vec3 a, b;
+    };
+    auto key = [](const Vec3& v) {
+        auto q = [](float f) { return static_cast<long long>(std::llround(static_cast<double>(f) / kCornerEpsilon)); };
+        return std::array<long long, 3>{q(v.x), q(v.y), q(v.z)};
+    };
+    std::map<std::pair<std::array<long long, 3>, std::array<long long, 3>>, std::vector<EdgeRef>> edges;
+    for (std::size_t p = 0; p < m->polys.size(); ++p) {
+        const auto& v = m->polys[p].v;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Vec3& a = v[i];
+            const Vec3& b = v[(i + 1) % v.size()];
+            auto ka = key(a), kb = key(b);
+            if (ka == kb) continue;
+            auto k = ka < kb ? std::make_pair(ka, kb) : std::make_pair(kb, ka);
+            auto& list = edges[k];
+            for (const EdgeRef& other : list) {
+                if (other.poly == static_cast<int>(p)) continue;
+                Mesh::Portal portal;
+                portal.a = other.poly;
+                portal.b = static_cast<int>(p);
+                portal.p0 = other.a;
+                portal.p1 = other.b;
+                portal.mid = (other.a + other.b) * 0.5f;
+                const int id = static_cast<int>(m->portals.size());
+                m->portals.push_back(portal);
+                m->polys[static_cast<std::size_t>(other.poly)].portals.push_back(id);
+                m->polys[p].portals.push_back(id);
             }
+            list.push_back({static_cast<int>(p), a, b});
         }
     }
     int component = 0;
@@ -290,6 +392,7 @@ const Navigation::Mesh& Navigation::mesh() const {
         }
         ++component;
     }
+    m->buildGrid();
     mesh_ = std::move(m);
     dirty_ = false;
     return *mesh_;
@@ -303,7 +406,8 @@ bool Navigation::samplePosition(const Vec3& point, NavMeshHit& hit, float maxDis
     const Mesh& m = mesh();
     Vec3 p(0.0f);
     float d = 0.0f;
-    const int poly = m.nearest(point, p, d, [&](const Mesh::Poly& q) { return areaInMask(q.area, areaMask); });
+    const int poly = m.nearest(point, p, d, [&](const Mesh::Poly& q) { return areaInMask(q.area, areaMask); },
+                               maxDistance);
     if (poly < 0 || d > maxDistance) return false;
     hit.hit = true;
     hit.position = p;
@@ -317,7 +421,7 @@ std::vector<Vec3> Navigation::findPath(const Vec3& from, const Vec3& to) const {
     if (!finite(from) || !finite(to)) return {};
     Vec3 start(0.0f);
     float startD = 0.0f;
-    const int startPoly = m.locate(from, start, startD);
+    const int startPoly = m.locate(from, start, startD, NavAgent::kPlacementDistance);
     if (startPoly < 0 || startD > NavAgent::kPlacementDistance) return {};
     const int component = m.polys[static_cast<std::size_t>(startPoly)].component;
     Vec3 goal(0.0f);
@@ -534,7 +638,7 @@ void NavAgent::move(float dt) {
     Vec3 pos = transform().position();
     Vec3 onMesh(0.0f);
     float off = 0.0f;
-    if (!finite(pos) || m.locate(pos, onMesh, off) < 0 || off > kPlacementDistance) {
+    if (!finite(pos) || m.locate(pos, onMesh, off, kPlacementDistance) < 0 || off > kPlacementDistance) {
         velocity_ = Vec3(0.0f);
         return;
     }
@@ -587,7 +691,7 @@ void NavAgent::move(float dt) {
     // Heights follow the surface under the agent.
     Vec3 ground(0.0f);
     float dy = 0.0f;
-    if (m.locate(next, ground, dy) >= 0) next = ground;
+    if (m.locate(next, ground, dy, kPlacementDistance) >= 0) next = ground;
     transform().setPosition(next);
     velocity_ = (next - pos) / dt;
     if (updateRotation) {

@@ -131,6 +131,7 @@ TEST_F(StateAnimator, ADisableDuringTheStartDelayLeavesTheActivationScheduled) {
     a->enableStartDelay = 1.0f;
     a->animateScaleOnDisable = false;  // the scale shows the enable side alone
     a->sceneObject().setActive(true);
+    EXPECT_TRUE(a->isInvoking("BeginActivationSequence"));
     EXPECT_TRUE(near(tr(a).localScale(), kRestScale)) << "the pose it was activated with, during the delay";
     runFor(0.75);
     a->AnimateDisable();  // tweens to the end position; DeactivateObject due at 1.25
@@ -144,6 +145,25 @@ TEST_F(StateAnimator, ADisableDuringTheStartDelayLeavesTheActivationScheduled) {
     EXPECT_FALSE(a->sceneObject().activeSelf());
     runFor(0.25);
     EXPECT_EQ(at("enable"), std::vector<double>{1.5}) << "the enable's completion still comes";
+}
+
+TEST_F(StateAnimator, ADisableDuringTheEnableTweensStopsThemWhereTheyAreAndCancelsOnlyTheIdleStart) {
+    TweenStateAnimator* a = single();
+    a->useIdle = true;
+    a->sceneObject().setActive(true);
+    runFor(0.25);
+    const Vec3 midway = tr(a).localScale();
+    a->AnimateDisable();
+    EXPECT_FALSE(a->isInvoking("StartIdle"));
+    EXPECT_TRUE(a->isInvoking("InvokeEnableComplete"));
+    EXPECT_TRUE(a->isInvoking("DeactivateObject"));
+    frames(1);
+    EXPECT_TRUE(near(tr(a).localScale(), midway, 0.05f)) << "the disable tweens start from where the enable was";
+    runFor(0.25 - kFrame);
+    EXPECT_EQ(at("enable"), std::vector<double>{0.5}) << "the enable's completion comes all the same";
+    EXPECT_TRUE(at("idleStart").empty());
+    runFor(0.25);
+    EXPECT_FALSE(a->sceneObject().activeSelf());
 }
 
 TEST_F(StateAnimator, TwoDisablesApartKeepTheFirstDeactivation) {

@@ -106,6 +106,11 @@ TEST_F(Navigation, PathsTurnAtTheInsideCornerAndStayOnTheMesh) {
     // A target off the mesh: the path ends at the nearest mesh point.
     path = rt().service<engine::Navigation>().findPath(Vec3(1, 0, 1), Vec3(20, 0, 9));
     EXPECT_EQ(path.back(), Vec3(10, 0, 9));
+    // A target on a part that cannot be reached: the path ends at the nearest reachable point.
+    rt().find("Floor")->getComponent<NavMeshSurface>()->polygons.push_back(rect(20, 0, 24, 4));
+    rt().find("Floor")->getComponent<NavMeshSurface>()->rebuild();
+    path = rt().service<engine::Navigation>().findPath(Vec3(1, 0, 1), Vec3(22, 0, 1));
+    EXPECT_EQ(path.back(), Vec3(10, 0, 1));
     // A start off the mesh has no path.
     EXPECT_TRUE(rt().service<engine::Navigation>().findPath(Vec3(-5, 0, -5), Vec3(1, 0, 1)).empty());
 }
