@@ -102,6 +102,21 @@ TEST_F(ShowHide, AnExitShrinksAndMovesThenDeactivatesWhenBothEnd) {
     EXPECT_EQ(position(), Vec3(0, 0, 3));
 }
 
+TEST_F(ShowHide, ASecondExitRestartsFromTheCurrentPoseWithAFullDuration) {
+    boot([](A& a) { a.deactivationAnimationType = A::Scale; });
+    frames(1);
+    anim->AnimateAndDisable();
+    runFor(0.5);
+    const float halfway = scale().x;
+    EXPECT_GT(halfway, 0.0f);
+    EXPECT_LT(halfway, 2.0f);
+    anim->AnimateAndDisable();
+    runFor(1.0 - kFrame);
+    EXPECT_TRUE(obj->activeSelf());  // the first exit's end would have come half a second ago
+    frames(1);
+    EXPECT_FALSE(obj->activeSelf());
+}
+
 TEST_F(ShowHide, AnEnableDuringAnExitCancelsItAndShowsAgain) {
     for (bool byComponent : {true, false}) {
         SCOPED_TRACE(byComponent ? "component switched" : "object switched");

@@ -114,6 +114,19 @@ TEST_F(Panels, CloseAndShowThenAnOptionHalfASecondLaterFollowTheTimeline) {
     EXPECT_EQ(state(normalPanel), "Idle");
 }
 
+TEST_F(Panels, TwoCloseAndShowsHalfASecondApartCloseTwiceOpenTwiceAndKeepTheSecondTitle) {
+    boot();
+    until(3.0);
+    caller->CloseAndShowTextTitle("Primero");
+    until(3.5);
+    caller->CloseAndShowTextTitle("Segundo");
+    until(4.0);
+    EXPECT_EQ(title->text, "Primero");
+    until(4.5);
+    EXPECT_EQ(title->text, "Segundo");
+    EXPECT_EQ(sounds(), (Strings{"cerrar@3", "cerrar@3.5", "abrir@4", "abrir@4.5"}));
+}
+
 TEST_F(Panels, AClosingPanelCancelsEveryPendingActivation) {
     boot();
     until(3.0);
