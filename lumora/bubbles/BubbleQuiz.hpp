@@ -9,6 +9,7 @@
 //   void noteValidation(Kind& bubble)                before the type test, for every pop (optional)
 //   void narrate(const Option& option, Kind& bubble) a right answer's clip (and its logging)
 //   engine::Routine EndGameSequence()
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ protected:
     std::vector<engine::Ref<engine::SceneObject>> bubblePool_;
 
 private:
+    static constexpr std::size_t kPoolPruneSize = 256;
+    std::size_t pruneAt_ = kPoolPruneSize;
+    void prunePool();
     Self& self() { return static_cast<Self&>(*this); }
     void startEnd() { this->startRoutine(self().EndGameSequence(), "EndGameSequence"); }
 };
@@ -262,8 +266,17 @@ void BubbleQuiz<Self, Kind, Data>::launchBubble(float yOffset) {
 
     bubble->typeObject = option.isCorrect ? Kind::TypeObject::GoodObject : Kind::TypeObject::BadObject;
     bubble->bubbleIndex = index;
+    prunePool();
     bubblePool_.emplace_back(obj);
     ++bubbleIndex_;
+}
+
+template <class Self, class Kind, class Data>
+void BubbleQuiz<Self, Kind, Data>::prunePool() {
+    // Popped and flown-out bubbles leave their entries behind; a long game would pile them up.
+    if (bubblePool_.size() < pruneAt_) return;
+    std::erase_if(bubblePool_, [](const engine::Ref<engine::SceneObject>& b) { return !b; });
+    pruneAt_ = std::max(kPoolPruneSize, 2 * bubblePool_.size());
 }
 
 // ---- answers -------------------------------------------------------------------------------------

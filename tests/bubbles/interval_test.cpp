@@ -316,6 +316,22 @@ TEST_F(IntervalTest, ClearingMidGameStopsTheLaunchesAndQDoublesTheRate) {
     EXPECT_EQ(clips(), (Texts{"question", "question", "question"}));
 }
 
+// A long game of launches whose bubbles fly out keeps the pool near the bubbles still in the air.
+TEST_F(IntervalTest, ALongGameKeepsThePoolToTheBubblesStillFlying) {
+    build();
+    game->bubbleTemplate->getComponent<BubbleDefault>()->speed = 0.5f;  // 2 s in the air
+    clock->timeInSeconds = 3600.0f;
+    game->creationDelay = 0.1f;
+    game->StartGame();
+    std::size_t most = 0;
+    for (int step = 0; step < 12; ++step) {  // two minutes, some 1200 launches
+        runFor(10.0);
+        most = std::max(most, game->bubblePool().size());
+    }
+    EXPECT_LE(most, 2u * 256u);
+    EXPECT_LE(rt().findObjectsOfType<BubbleDefault>().size(), 22u);
+}
+
 TEST(IntervalFields, TheSameSettingsAsTheWaveQuizAfterTheBaseReferences) {
     Texts names;
     for (const engine::FieldInfo* f : Game::staticType().allFields()) names.push_back(f->name);

@@ -73,9 +73,11 @@ TEST_F(ArrowTest, TurnsTowardTheTargetsScreenPosition) {
         Vec3 at;
         float angle;
     };
-    // In front to the right, in front above, and behind with a mirrored projection to the right.
-    for (Case c : {Case{{5.0f, 0.0f, 10.0f}, 0.0f}, Case{{0.0f, 5.0f, 10.0f}, 90.0f}, Case{{-5.0f, 0.0f, -10.0f}, 180.0f},
-                   Case{{-5.0f, 0.0f, 10.0f}, 180.0f}}) {
+    // Toward the right, top, left and bottom edges and a corner in front, and behind with a
+    // mirrored projection to the right.
+    for (Case c : {Case{{5.0f, 0.0f, 10.0f}, 0.0f}, Case{{0.0f, 5.0f, 10.0f}, 90.0f}, Case{{-5.0f, 0.0f, 10.0f}, 180.0f},
+                   Case{{0.0f, -5.0f, 10.0f}, 270.0f}, Case{{4.0f, 4.0f, 10.0f}, 45.0f},
+                   Case{{-5.0f, 0.0f, -10.0f}, 180.0f}}) {
         aimAt(c.at);
         EXPECT_NEAR(engine::math::deltaAngle(turn(), c.angle), 0.0f, 1e-3f) << c.at.x << " " << c.at.y << " " << c.at.z;
     }
