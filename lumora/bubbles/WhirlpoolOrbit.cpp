@@ -29,12 +29,13 @@ void WhirlpoolOrbit::update() {
     engine::Transform* centre = target.get();
     if (!centre) return stopWithoutTarget();
     const float next = std::fmod(currentAngle + orbitSpeed * engine::Time::deltaTime(), 360.0f);
-    // A speed that is not a number would carry the object off to nowhere: it stays where it is.
-    if (!std::isfinite(next)) return;
-    currentAngle = next;
-    const float radians = currentAngle * (3.14159265358979f / 180.0f);
+    const float radians = next * (3.14159265358979f / 180.0f);
     const engine::Vec3 at = centre->position();
     const engine::Vec3 own = transform().position();
-    transform().setPosition(engine::Vec3(at.x + orbitDistance * std::cos(radians), own.y,
-                                         at.z + orbitDistance * std::sin(radians)));
+    const engine::Vec3 to(at.x + orbitDistance * std::cos(radians), own.y, at.z + orbitDistance * std::sin(radians));
+    // A speed, radius or centre that is not a number would carry the object off to nowhere: it
+    // stays where it is.
+    if (!std::isfinite(next) || !std::isfinite(to.x) || !std::isfinite(to.z)) return;
+    currentAngle = next;
+    transform().setPosition(to);
 }

@@ -82,6 +82,10 @@ TEST_F(OrbitTest, ACentredObjectStartsAtPlusXAndAMovingTargetCarriesTheCircle) {
     orbit->orbitSpeed = std::numeric_limits<float>::quiet_NaN();
     frames(3);
     EXPECT_EQ(at(), before);
+    orbit->orbitSpeed = 10.0f;
+    orbit->orbitDistance = std::numeric_limits<float>::infinity();
+    frames(3);
+    EXPECT_EQ(at(), before);
 }
 
 TEST_F(OrbitTest, NoTargetOrALostOneIsAnErrorAndTheOrbitStops) {
