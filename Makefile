@@ -1,5 +1,10 @@
 # Thin wrapper over the CMake presets. `make run` and `make test` set up what is missing first.
+# CI=true picks the ci preset (warnings as errors) unless a preset is named.
+ifeq ($(CI),true)
+PRESET ?= ci
+else
 PRESET ?= dev
+endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 PACKAGES := cmake g++ make libglm-dev libfmt-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
 EXPERIENCE ?= dressing
