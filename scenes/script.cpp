@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/dispatch.hpp"
+
 namespace scenes {
 
 namespace {
@@ -187,7 +189,7 @@ bool callAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
         }
         if (!ok) continue;
         const engine::OperationInfo* chosen = op;
-        engine::detail::guarded("scripted call", comp, [&] { chosen->call(*comp, arg); });
+        engine::guarded("scripted call", comp, [&] { chosen->call(*comp, arg); });
         return true;
     }
     error = "bad argument '" + argText + "' for " + typeName + "." + opName;

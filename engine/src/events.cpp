@@ -2,11 +2,15 @@
 
 #include "engine/runtime.hpp"
 
-namespace engine::detail {
+namespace engine {
 
 void logSkip(const char* what, const Object* context, const char* reason) {
     log::engineWrite(log::Level::Debug, std::string("Skipped ") + what + ": " + reason, context);
 }
+
+}  // namespace engine
+
+namespace engine::detail {
 
 const OperationInfo* resolveBinding(const Ref<Component>& target, const std::string& op, const Arg& constant,
                                     bool dynamicAllowed, ArgKind dynamicKind) {

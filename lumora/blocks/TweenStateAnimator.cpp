@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/dispatch.hpp"
+
 using engine::Vec3;
 
 void TweenStateAnimator::describe(engine::TypeBuilder<TweenStateAnimator>& b) {
@@ -95,7 +97,7 @@ void TweenStateAnimator::StopIdleTweens() {
     // from inside its own call.
     if (!stoppingIdle_) {
         stoppingIdle_ = true;
-        engine::detail::guarded("idle stop event", this, [&] { OnIdleAnimationStop.raise(); });
+        engine::guarded("idle stop event", this, [&] { OnIdleAnimationStop.raise(); });
         stoppingIdle_ = false;
     }
     for (int id : {idlePosTweenId, idleRotTweenId, idleScaleTweenId})
@@ -161,7 +163,7 @@ void TweenStateAnimator::AnimateDisable() {
         cascading_ = true;
         for (const engine::Ref<TweenStateAnimator>& child : std::vector(childAnimators))
             if (TweenStateAnimator* c = child.get(); c && c->sceneObject().activeSelf())
-                engine::detail::guarded("child animator", c, [&] { c->AnimateDisable(); });
+                engine::guarded("child animator", c, [&] { c->AnimateDisable(); });
         cascading_ = false;
     }
     engine::tween::killTweensOf(&sceneObject());

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/dispatch.hpp"
+
 #include "blocks/TweenStateAnimator.hpp"
 
 void LabQelvanoManager::describe(engine::TypeBuilder<LabQelvanoManager>& b) {
@@ -35,7 +37,7 @@ void LabQelvanoManager::SetClipAndPlay(engine::Asset<engine::AudioClip> newClip)
     }
     if (!raisingStart_) {
         raisingStart_ = true;
-        engine::detail::guarded("clip start event", this, [&] { onClipStart.raise(); });
+        engine::guarded("clip start event", this, [&] { onClipStart.raise(); });
         raisingStart_ = false;
     }
     clipToPlay = newClip;

@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "engine/core.hpp"
+#include "engine/dispatch.hpp"
 
 namespace engine {
 
 namespace detail {
-void logSkip(const char* what, const Object* context, const char* reason);
-// Runs one piece of work; an exception is logged at debug level and the work is skipped.
-template <class F>
-void guarded(const char* what, const Object* context, F&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        logSkip(what, context, e.what());
-    } catch (...) {
-        logSkip(what, context, "unknown error");
-    }
-}
 const OperationInfo* resolveBinding(const Ref<Component>& target, const std::string& op,
                                     const Arg& constant, bool dynamicAllowed, ArgKind dynamicKind);
 bool objectOperationKnown(const std::string& op, const Arg& constant);
