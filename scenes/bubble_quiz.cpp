@@ -265,19 +265,21 @@ at 24.2 move Hand 1 1.2 2
 at 24.3 move Hand 0 -5 0
 )";
 
-const bool registered = scenes::registerExperience({
-    "bubble-quiz",
-    "timed bubble quiz: countdown window, waves of answer bubbles, a hand popping some",
-    [](Runtime& rt) {
-        rt.declareTag(BasicBubbleMechanicsController::kCheckTag);
-        rt.registerScene("BubbleQuiz", buildQuiz);
-    },
-    kSession,
-    40.0,
-    [](Runtime&) -> std::string {
-        ScoreManager* keeper = ScoreManager::instance.get().get();
-        return keeper ? "final score " + keeper->GetScoreString() : "no score keeper";
-    },
-});
-
 }  // namespace
+
+scenes::Experience scenes::bubbleQuizExperience() {
+    return {
+        "bubble-quiz",
+        "timed bubble quiz: countdown window, waves of answer bubbles, a hand popping some",
+        [](Runtime& rt) {
+            rt.declareTag(BasicBubbleMechanicsController::kCheckTag);
+            rt.registerScene("BubbleQuiz", buildQuiz);
+        },
+        kSession,
+        40.0,
+        [](Runtime&) -> std::string {
+            ScoreManager* keeper = ScoreManager::instance.get().get();
+            return keeper ? "final score " + keeper->GetScoreString() : "no score keeper";
+        },
+    };
+}

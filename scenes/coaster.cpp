@@ -314,16 +314,18 @@ at 52.0 call Flow CoasterManager.StartGame
 at 60.0 call Train/Cart0/Display DisplayCarManager.ShowMessage 1
 )";
 
-const bool registered = scenes::registerExperience({
-    "coaster",
-    "roller-coaster ride: two trains on a looping track, in-car display, score rings, floating props",
-    [](Runtime& rt) { rt.registerScene("Coaster", buildCoaster); },
-    kSession,
-    90.0,
-    [](Runtime& rt) -> std::string {
-        auto* flow = rt.findObjectOfType<CoasterManager>();
-        return flow ? "final score " + text::fixed(flow->currentScore, 0) : "no ride flow";
-    },
-});
-
 }  // namespace
+
+scenes::Experience scenes::coasterExperience() {
+    return {
+        "coaster",
+        "roller-coaster ride: two trains on a looping track, in-car display, score rings, floating props",
+        [](Runtime& rt) { rt.registerScene("Coaster", buildCoaster); },
+        kSession,
+        90.0,
+        [](Runtime& rt) -> std::string {
+            auto* flow = rt.findObjectOfType<CoasterManager>();
+            return flow ? "final score " + text::fixed(flow->currentScore, 0) : "no ride flow";
+        },
+    };
+}

@@ -573,26 +573,28 @@ at 58.6 mouse down
 at 59.0 mouse up
 )";
 
-const bool registered = scenes::registerExperience({
-    "dressing",
-    "dressing training: hub, hand washing through the arm anchors, moment 6's branch choice, moment 7's video, "
-    "lid and continue, and the dirt-mask test",
-    [](Runtime& rt) {
-        for (const char* tag : {"Mano", "ManoEnjabonada"}) rt.declareTag(tag);
-        rt.registerScene("ApositosM0", buildHub);
-        rt.registerScene(kSceneNames[kM1], buildHandWashing);
-        rt.registerScene(kSceneNames[kM2], buildMoment2);
-        rt.registerScene(kSceneNames[kM3], buildMoment3);
-        rt.registerScene(kSceneNames[kM6], buildMoment6);
-        rt.registerScene(kSceneNames[kM7], buildMoment7);
-        rt.registerScene(kSceneNames[kM8Branch1], [](Scene& s) { buildBranchEnd(s, "M8Rama1", "Rama M6_1"); });
-        rt.registerScene(kSceneNames[kM8Branch2], [](Scene& s) { buildBranchEnd(s, "M8Rama2", "Rama M6_2"); });
-        rt.registerScene(kSceneNames[kM6Branch], buildBranchScene);
-        rt.registerScene(kSceneNames[kDirtTest], buildDirtTest);
-    },
-    kSession,
-    60.0,
-    {},
-});
-
 }  // namespace
+
+scenes::Experience scenes::dressingExperience() {
+    return {
+        "dressing",
+        "dressing training: hub, hand washing through the arm anchors, moment 6's branch choice, moment 7's video, "
+        "lid and continue, and the dirt-mask test",
+        [](Runtime& rt) {
+            for (const char* tag : {"Mano", "ManoEnjabonada"}) rt.declareTag(tag);
+            rt.registerScene("ApositosM0", buildHub);
+            rt.registerScene(kSceneNames[kM1], buildHandWashing);
+            rt.registerScene(kSceneNames[kM2], buildMoment2);
+            rt.registerScene(kSceneNames[kM3], buildMoment3);
+            rt.registerScene(kSceneNames[kM6], buildMoment6);
+            rt.registerScene(kSceneNames[kM7], buildMoment7);
+            rt.registerScene(kSceneNames[kM8Branch1], [](Scene& s) { buildBranchEnd(s, "M8Rama1", "Rama M6_1"); });
+            rt.registerScene(kSceneNames[kM8Branch2], [](Scene& s) { buildBranchEnd(s, "M8Rama2", "Rama M6_2"); });
+            rt.registerScene(kSceneNames[kM6Branch], buildBranchScene);
+            rt.registerScene(kSceneNames[kDirtTest], buildDirtTest);
+        },
+        kSession,
+        60.0,
+        {},
+    };
+}

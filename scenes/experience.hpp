@@ -1,5 +1,5 @@
 #pragma once
-// Experiences the player can run: each registers its scenes and a default session by name.
+// Experiences the player can run: each sets up its scenes and has a default session, by name.
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,8 +21,19 @@ struct Experience {
     std::function<std::string(engine::Runtime&)> summary;
 };
 
-// Registers an experience; call from a static initializer in the experience's source file.
-bool registerExperience(Experience experience);
+// One per experience source file; experiences.cpp lists them all.
+Experience bubbleQuizExperience();
+Experience coasterExperience();
+Experience dressingExperience();
+Experience intervalQuizExperience();
+Experience labExperience();
+Experience scaleModelExperience();
+Experience shellExperience();
+Experience showcaseExperience();
+Experience therapyExperience();
+Experience workshopExperience();
+
+// Every experience, sorted by name.
 const std::vector<Experience>& experiences();
 const Experience* findExperience(const std::string& name);
 

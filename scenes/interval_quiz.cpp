@@ -273,19 +273,21 @@ at 29.0 hover EndPanel/Leave
 at 29.5 click EndPanel/Leave
 )";
 
-const bool registered = scenes::registerExperience({
-    "interval-quiz",
-    "interval bubble quiz: a start bubble, flying answer bubbles one at a time, queued narration",
-    [](Runtime& rt) {
-        rt.declareTag(Game::kCheckTag);
-        rt.registerScene("IntervalQuiz", buildQuiz);
-    },
-    kSession,
-    32.0,
-    [](Runtime&) -> std::string {
-        ScoreManager* keeper = ScoreManager::instance.get().get();
-        return keeper ? "final score " + keeper->GetScoreString() : "no score keeper";
-    },
-});
-
 }  // namespace
+
+scenes::Experience scenes::intervalQuizExperience() {
+    return {
+        "interval-quiz",
+        "interval bubble quiz: a start bubble, flying answer bubbles one at a time, queued narration",
+        [](Runtime& rt) {
+            rt.declareTag(Game::kCheckTag);
+            rt.registerScene("IntervalQuiz", buildQuiz);
+        },
+        kSession,
+        32.0,
+        [](Runtime&) -> std::string {
+            ScoreManager* keeper = ScoreManager::instance.get().get();
+            return keeper ? "final score " + keeper->GetScoreString() : "no score keeper";
+        },
+    };
+}

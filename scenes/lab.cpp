@@ -170,13 +170,15 @@ at 20.0 click Botones/Ocultar
 at 22.0 click Botones/Video
 )";
 
-const bool registered = scenes::registerExperience({
-    "lab",
-    "university lab: narration with start and end events, information bubbles, videos that report their end",
-    [](Runtime& rt) { rt.registerScene("LabQelvano", buildLab); },
-    kSession,
-    45.0,
-    {},
-});
-
 }  // namespace
+
+scenes::Experience scenes::labExperience() {
+    return {
+        "lab",
+        "university lab: narration with start and end events, information bubbles, videos that report their end",
+        [](Runtime& rt) { rt.registerScene("LabQelvano", buildLab); },
+        kSession,
+        45.0,
+        {},
+    };
+}

@@ -244,21 +244,23 @@ at 40.0 click Botones/Salir
 # 40.0: the outdoor sky at once; 41.0 back at the entrance; the interior unloads after 3 s.
 )";
 
-const bool registered = scenes::registerExperience({
-    "scale-model",
-    "scale-model tour: wandering visitors, viewpoints, the tower's label and the interior sky",
-    [](Runtime& rt) {
-        rt.registerScene("MaquetaZarendi", buildExterior);
-        rt.registerScene("MaquetaInterior", buildInterior);
-    },
-    kSession,
-    60.0,
-    [](Runtime& rt) -> std::string {
-        TourScreen* screen = rt.findObjectOfType<TourScreen>();
-        if (!screen) return "no tour screen";
-        return std::to_string(rt.findObjectsOfType<NavAgent>().size()) + " agents, " +
-               std::to_string(screen->offMeshFrames) + " agent frames off the walkable area";
-    },
-});
-
 }  // namespace
+
+scenes::Experience scenes::scaleModelExperience() {
+    return {
+        "scale-model",
+        "scale-model tour: wandering visitors, viewpoints, the tower's label and the interior sky",
+        [](Runtime& rt) {
+            rt.registerScene("MaquetaZarendi", buildExterior);
+            rt.registerScene("MaquetaInterior", buildInterior);
+        },
+        kSession,
+        60.0,
+        [](Runtime& rt) -> std::string {
+            TourScreen* screen = rt.findObjectOfType<TourScreen>();
+            if (!screen) return "no tour screen";
+            return std::to_string(rt.findObjectsOfType<NavAgent>().size()) + " agents, " +
+                   std::to_string(screen->offMeshFrames) + " agent frames off the walkable area";
+        },
+    };
+}

@@ -101,18 +101,20 @@ at 21.0 call MomentB CustomNextScene.OpenSelection
 at 23.0 click Selector/SelectionWindow/Exit
 )";
 
-const bool registered = scenes::registerExperience({
-    "shell",
-    "scene loader, next-scene selector, exposure fade, screen arrow and windows on two small moments",
-    [](Runtime& rt) {
-        rt.registerScene("ShellHub", buildHub);
-        // Moment A's sign is straight behind the user, moment B's behind to the right.
-        rt.registerScene("ShellMomentA", [](Scene& s) { buildMoment(s, "MomentA", 0, 1, Vec3(0.0f, 1.6f, -3.0f)); });
-        rt.registerScene("ShellMomentB", [](Scene& s) { buildMoment(s, "MomentB", 1, 0, Vec3(3.0f, 1.6f, -1.0f)); });
-    },
-    kSession,
-    28.0,
-    {},
-});
-
 }  // namespace
+
+scenes::Experience scenes::shellExperience() {
+    return {
+        "shell",
+        "scene loader, next-scene selector, exposure fade, screen arrow and windows on two small moments",
+        [](Runtime& rt) {
+            rt.registerScene("ShellHub", buildHub);
+            // Moment A's sign is straight behind the user, moment B's behind to the right.
+            rt.registerScene("ShellMomentA", [](Scene& s) { buildMoment(s, "MomentA", 0, 1, Vec3(0.0f, 1.6f, -3.0f)); });
+            rt.registerScene("ShellMomentB", [](Scene& s) { buildMoment(s, "MomentB", 1, 0, Vec3(3.0f, 1.6f, -1.0f)); });
+        },
+        kSession,
+        28.0,
+        {},
+    };
+}

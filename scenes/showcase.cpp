@@ -342,22 +342,24 @@ at 17.0 move Hand 0 1 0.5
 at 17.2 move Hand 0 -5 0
 )";
 
-const bool registered = scenes::registerExperience({
-    "showcase",
-    "mixed-reality showcase: stored mock-up, menu, passthrough, a point visited and left",
-    [](Runtime& rt) {
-        rt.declareTag(ManagerPirvelMoment2::kPanelTag);
-        rt.registerScene("PirvelMain", buildMain);
-        rt.registerScene("PirvelPoint", buildPoint);
-        for (int moment = 0; moment < 3; ++moment)
-            rt.registerScene(ManagerPirvelMoment1::momentSceneName(moment), buildMoment);
-    },
-    kSession,
-    19.0,
-    [](Runtime& rt) -> std::string {
-        Preferences& prefs = preferences(rt);
-        return prefs.hasFile() ? "preferences in " + prefs.file().string() : "preferences kept in memory";
-    },
-});
-
 }  // namespace
+
+scenes::Experience scenes::showcaseExperience() {
+    return {
+        "showcase",
+        "mixed-reality showcase: stored mock-up, menu, passthrough, a point visited and left",
+        [](Runtime& rt) {
+            rt.declareTag(ManagerPirvelMoment2::kPanelTag);
+            rt.registerScene("PirvelMain", buildMain);
+            rt.registerScene("PirvelPoint", buildPoint);
+            for (int moment = 0; moment < 3; ++moment)
+                rt.registerScene(ManagerPirvelMoment1::momentSceneName(moment), buildMoment);
+        },
+        kSession,
+        19.0,
+        [](Runtime& rt) -> std::string {
+            Preferences& prefs = preferences(rt);
+            return prefs.hasFile() ? "preferences in " + prefs.file().string() : "preferences kept in memory";
+        },
+    };
+}

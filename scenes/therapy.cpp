@@ -396,13 +396,15 @@ at 15.1 key RightArrow up
 at 68.0 call Pasos ExperienceStepsManager.Reload
 )";
 
-const bool registered = scenes::registerExperience({
-    "therapy",
-    "therapy training: criteria reveal, leg and knee watchers, sticker, bandage and treatment days, then a reload",
-    [](Runtime& rt) { rt.registerScene("Therapy", buildTherapy); },
-    kSession,
-    75.0,
-    [](Runtime&) -> std::string { return "scene loaded " + std::to_string(*TherapyScreen::loads) + " times"; },
-});
-
 }  // namespace
+
+scenes::Experience scenes::therapyExperience() {
+    return {
+        "therapy",
+        "therapy training: criteria reveal, leg and knee watchers, sticker, bandage and treatment days, then a reload",
+        [](Runtime& rt) { rt.registerScene("Therapy", buildTherapy); },
+        kSession,
+        75.0,
+        [](Runtime&) -> std::string { return "scene loaded " + std::to_string(*TherapyScreen::loads) + " times"; },
+    };
+}

@@ -503,16 +503,18 @@ at 59.0 call Viajero ObjectTeleporter.Teleport Destino
 at 59.0 call Relevos LaunchCustomEvents.LaunchCustomEvent Flotador
 )";
 
-const bool registered = scenes::registerExperience({
-    "workshop",
-    "the designers' building blocks and message panels, each at work in one scene",
-    [](Runtime& rt) {
-        rt.declareTag("Pieza");
-        rt.registerScene("Workshop", buildWorkshop);
-    },
-    kSession,
-    62.0,
-    {},
-});
-
 }  // namespace
+
+scenes::Experience scenes::workshopExperience() {
+    return {
+        "workshop",
+        "the designers' building blocks and message panels, each at work in one scene",
+        [](Runtime& rt) {
+            rt.declareTag("Pieza");
+            rt.registerScene("Workshop", buildWorkshop);
+        },
+        kSession,
+        62.0,
+        {},
+    };
+}

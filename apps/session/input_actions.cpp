@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/input.hpp"
-#include "script.hpp"
+#include "actions.hpp"
 
 namespace scenes {
 namespace {
@@ -54,11 +54,11 @@ bool buttonAction(engine::Runtime& rt, const ScriptAction& a, std::string& error
     return true;
 }
 
-const bool registered = [] {
-    registerAction("key", 2, keyAction);
-    registerAction("button", 2, buttonAction);
-    return true;
-}();
-
 }  // namespace
+
+void addInputActions(const AddAction& add) {
+    add("key", 2, 2, keyAction);
+    add("button", 2, 2, buttonAction);
+}
+
 }  // namespace scenes

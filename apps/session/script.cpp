@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "actions.hpp"
 #include "engine/dispatch.hpp"
 
 namespace scenes {
@@ -22,10 +23,20 @@ bool callAction(engine::Runtime& rt, const ScriptAction& a, std::string& error);
 bool moveAction(engine::Runtime& rt, const ScriptAction& a, std::string& error);
 
 std::map<std::string, Handler>& handlers() {
-    static std::map<std::string, Handler> all = {
-        {"call", {2, -1, callAction}},
-        {"move", {4, 4, moveAction}},
-    };
+    static std::map<std::string, Handler> all = [] {
+        std::map<std::string, Handler> t = {
+            {"call", {2, -1, callAction}},
+            {"move", {4, 4, moveAction}},
+        };
+        const AddAction add = [&t](const std::string& kind, int minWords, int maxWords, ActionHandler fn) {
+            t[kind] = {minWords, maxWords, std::move(fn)};
+        };
+        addInputActions(add);
+        addMouseActions(add);
+        addTransformActions(add);
+        addPointerActions(add);
+        return t;
+    }();
     return all;
 }
 

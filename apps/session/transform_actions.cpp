@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "script.hpp"
+#include "actions.hpp"
 
 namespace scenes {
 namespace {
@@ -28,10 +28,8 @@ bool turnAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
     return true;
 }
 
-const bool registered = [] {
-    registerAction("turn", 4, turnAction);
-    return true;
-}();
-
 }  // namespace
+
+void addTransformActions(const AddAction& add) { add("turn", 4, 4, turnAction); }
+
 }  // namespace scenes

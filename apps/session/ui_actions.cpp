@@ -1,6 +1,6 @@
 // Session script lines for the pointer: `at T click <object path>` and `at T hover <object path>`.
 #include "engine/ui.hpp"
-#include "script.hpp"
+#include "actions.hpp"
 
 namespace {
 
@@ -15,14 +15,13 @@ bool pointer(engine::Runtime& rt, const scenes::ScriptAction& a, std::string& er
     return true;
 }
 
-const bool registered = [] {
-    scenes::registerAction("click", 1, [](engine::Runtime& rt, const scenes::ScriptAction& a, std::string& e) {
+}  // namespace
+
+void scenes::addPointerActions(const AddAction& add) {
+    add("click", 1, 1, [](engine::Runtime& rt, const scenes::ScriptAction& a, std::string& e) {
         return pointer(rt, a, e, true);
     });
-    scenes::registerAction("hover", 1, [](engine::Runtime& rt, const scenes::ScriptAction& a, std::string& e) {
+    add("hover", 1, 1, [](engine::Runtime& rt, const scenes::ScriptAction& a, std::string& e) {
         return pointer(rt, a, e, false);
     });
-    return true;
-}();
-
-}  // namespace
+}

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/input.hpp"
-#include "script.hpp"
+#include "actions.hpp"
 
 namespace scenes {
 namespace {
@@ -53,10 +53,10 @@ bool mouseAction(engine::Runtime& rt, const ScriptAction& a, std::string& error)
     return true;
 }
 
-const bool registered = [] {
-    registerAction("mouse", 1, 3, mouseAction);  // move x y | down|up [button]
-    return true;
-}();
-
 }  // namespace
+
+void addMouseActions(const AddAction& add) {
+    add("mouse", 1, 3, mouseAction);  // move x y | down|up [button]
+}
+
 }  // namespace scenes
