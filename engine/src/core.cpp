@@ -393,7 +393,7 @@ Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMat
 
 Transform* Transform::find(const std::string& name) const {
     for (Transform* c : children_)
-        if (c->sceneObject().name() == name) return c;
+        if (c->sceneObject().alive() && c->sceneObject().name() == name) return c;
     return nullptr;
 }
 
@@ -523,12 +523,14 @@ SceneObject* SceneObject::parentObject() const {
 
 std::vector<SceneObject*> SceneObject::childObjects() const {
     std::vector<SceneObject*> out;
-    for (Transform* c : transform_->children()) out.push_back(&c->sceneObject());
+    for (Transform* c : transform_->children())
+        if (c->sceneObject().alive()) out.push_back(&c->sceneObject());
     return out;
 }
 
 namespace {
 bool visitImpl(const SceneObject& o, const std::function<bool(const SceneObject&)>& fn, bool includeInactive) {
+    if (!o.alive()) return true;  // destroyed in a batch that has not left its lists yet
     if (!includeInactive && !o.activeSelf()) return true;
     if (!fn(o)) return false;
     auto kids = o.transform().children();  // the visitor may change the hierarchy

@@ -71,8 +71,8 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
     serial_ = ++g_serials;
     StaticBase::resetAll();
     log::clear();
-    frameDelta_ = config_.frameDelta;
-    fixedDelta_ = config_.fixedDelta;
+    setFrameDelta(config_.frameDelta);
+    setFixedDeltaTime(config_.fixedDelta);
     for (const char* t : {"Untagged", "MainCamera", "Player"})
         tags_.insert(t);
     for (auto& t : config_.tags) tags_.insert(t);
@@ -100,8 +100,11 @@ Runtime::~Runtime() {
                 }
                 b.routines_.clear();
             }
-    waiting_.clear();
+    timedWaits_.clear();
+    realtimeWaits_.clear();
+    polledWaits_.clear();
     ready_.clear();
+    invokeHeap_.clear();
     invokes_.clear();
     pendingStarts_.clear();
     pendingDestroys_.clear();
@@ -279,8 +282,10 @@ void Runtime::destroyRoots(Scene& scene) {
             suppressed = 1;
         }
         auto roots = scene.roots_;
+        ++destroyBatch_;
         for (SceneObject* r : roots)
             if (r->alive()) destroyObjectNow(*r);
+        endDestroyBatch();
         std::erase_if(scene.roots_, [](SceneObject* r) { return !r->alive(); });
     }
     suppressWake_ -= suppressed;
@@ -510,7 +515,10 @@ int Runtime::componentIndex(const Component& c) const {
 
 void Runtime::destroy(SceneObject* obj, double delay) {
     if (!obj || !obj->alive()) return;
-    if (delay <= 0.0) obj->marked_ = true;
+    if (delay <= 0.0 && !obj->marked_) {
+        obj->marked_ = true;
+        ++markedObjects_;
+    }
     pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(obj)), obj, nullptr, time() + delay});
 }
 
@@ -524,8 +532,30 @@ void Runtime::destroy(Component* comp, double delay) {
     pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(comp)), nullptr, comp, time() + delay});
 }
 
+bool Runtime::hasLiveChildren(const SceneObject& obj) const {
+    for (Transform* k : obj.transform_->children_)
+        if (k->sceneObject().alive()) return true;
+    return false;
+}
+
+void Runtime::endDestroyBatch() {
+    if (--destroyBatch_ > 0) return;
+    auto dead = [](auto* p) { return !p->alive(); };
+    for (Transform* p : parentsWithDead_) {
+        std::erase_if(p->children_, [&](Transform* t) { return dead(&t->sceneObject()); });
+        p->deadChildren_ = false;
+    }
+    parentsWithDead_.clear();
+    for (Scene* s : scenesWithDead_) {
+        std::erase_if(s->roots_, dead);
+        s->deadRoots_ = false;
+    }
+    scenesWithDead_.clear();
+}
+
 void Runtime::destroyObjectNow(SceneObject& obj) {
     if (!obj.alive()) return;
+    ++destroyBatch_;
     // Children first. Components and children added by the callbacks are torn down in a
     // further round, so each of them gets its onDisabled/onDestroyed too; after a few rounds,
     // what is still being added is no longer woken, which ends any chain.
@@ -541,7 +571,7 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
         std::vector<Component*> comps;
         for (auto& c : obj.components_)
             if (std::find(done.begin(), done.end(), c.get()) == done.end()) comps.push_back(c.get());
-        if (comps.empty() && obj.transform_->children_.empty()) break;
+        if (comps.empty() && !hasLiveChildren(obj)) break;
         done.insert(done.end(), comps.begin(), comps.end());
         for (Component* c : comps)
             if (c->alive() && c->enabledCalled_) {
@@ -562,14 +592,22 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
     eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
     for (auto& c : obj.components_) c->liveness()->alive = false;
     obj.liveness()->alive = false;
+    if (obj.marked_) --markedObjects_;
     if (Transform* p = obj.transform_->parent_) {
-        std::erase(p->children_, obj.transform_);
+        if (!p->deadChildren_) {
+            p->deadChildren_ = true;
+            parentsWithDead_.push_back(p);
+        }
         obj.transform_->parent_ = nullptr;
-    } else if (obj.rootScene_) {
-        std::erase(obj.rootScene_->roots_, &obj);
+    } else if (Scene* s = obj.rootScene_) {
+        if (!s->deadRoots_) {
+            s->deadRoots_ = true;
+            scenesWithDead_.push_back(s);
+        }
     }
     releaseObject(obj);
     orderDirty_ = true;
+    endDestroyBatch();
 }
 
 void Runtime::releaseObject(SceneObject& obj) {
@@ -608,6 +646,7 @@ void Runtime::forEachInScene(const Scene& s, const std::function<bool(SceneObjec
     bool go = true;
     for (SceneObject* r : roots) {
         if (!go) return;
+        if (!r->alive()) continue;
         r->visit([&](const SceneObject& o) {
             go = fn(const_cast<SceneObject&>(o));
             return go;
@@ -681,7 +720,7 @@ SceneObject* Runtime::findByPath(const std::string& path) const {
     scenes.push_back(persistent_);
     for (Scene* s : scenes)
         for (SceneObject* r : s->roots_) {
-            if (r->name() != parts[0]) continue;
+            if (!r->alive() || r->name() != parts[0]) continue;
             SceneObject* cur = r;
             for (std::size_t i = 1; cur && i < parts.size(); ++i) cur = cur->findChild(parts[i]);
             if (cur) return cur;
@@ -793,18 +832,30 @@ void Runtime::enableBehaviour(Behaviour& b, bool value) {
 }
 
 bool Runtime::receivesCallbacks(const Behaviour& b) {
-    return b.started_ && b.enabled_ && b.enabledCalled_ && !b.marked_ && b.alive() && b.sceneObject().activeAndKept();
+    // An enabled behaviour whose onEnabled ran is alive (destruction runs onDisabled, which
+    // clears the flag) and on an object active in the hierarchy; only a pending destruction of
+    // an ancestor needs the walk up the parents.
+    if (!(b.started_ && b.enabled_ && b.enabledCalled_ && !b.marked_)) return false;
+    return !g_current || g_current->markedObjects_ == 0 || b.sceneObject().activeAndKept();
 }
 
 void Runtime::rebuildOrder() {
-    order_.clear();
+    if (dispatchDepth_ > 0) {
+        // A pass is walking the current list: it keeps it, and later passes get a new one.
+        heldOrders_.push_back(std::move(order_));
+        order_ = std::make_unique<std::vector<Behaviour*>>();
+        order_->reserve(heldOrders_.back()->size());
+    }
+    std::vector<Behaviour*>& order = *order_;
+    order.clear();
     auto add = [&](Scene& s) {
         for (SceneObject* r : s.roots_)
-            r->visit([&](const SceneObject& o) {
-                for (auto& c : o.components_)
-                    if (c->isBehaviour_) order_.push_back(static_cast<Behaviour*>(c.get()));
-                return true;
-            });
+            if (r->alive())
+                r->visit([&](const SceneObject& o) {
+                    for (auto& c : o.components_)
+                        if (c->isBehaviour_) order.push_back(static_cast<Behaviour*>(c.get()));
+                    return true;
+                });
     };
     for (Scene* s : loaded_) add(*s);
     add(*persistent_);
@@ -813,14 +864,20 @@ void Runtime::rebuildOrder() {
 
 const std::vector<Behaviour*>& Runtime::behaviours() {
     if (orderDirty_) rebuildOrder();
-    return order_;
+    return *order_;
 }
 
+// Walks the dispatch order as it was when the pass began: what is added during the pass waits
+// for the next one, what is removed or switched off is skipped by the check before each call.
 void Runtime::dispatch(void (Behaviour::*fn)(), const char* what) {
-    const auto& order = behaviours();
-    snapshot_.assign(order.begin(), order.end());
-    for (Behaviour* b : snapshot_)
+    const std::vector<Behaviour*>& pass = behaviours();
+    ++dispatchDepth_;
+    const std::size_t n = pass.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = pass[i];
         if (receivesCallbacks(*b)) detail::guarded(what, b, [&] { (b->*fn)(); });
+    }
+    if (--dispatchDepth_ == 0) heldOrders_.clear();
 }
 
 // ---- routines ------------------------------------------------------------------------------------
@@ -903,30 +960,70 @@ void Runtime::beginWait(RoutineTask& task, std::coroutine_handle<> h, WaitKind k
     task.waitFrame = frameCount_;
     task.waitSeq = ++waitSeq_;
     task.until = std::move(until);
-    if (!task.queued) {
-        task.queued = true;
-        waiting_.push_back(task.shared_from_this());
+    if (task.queued) return;
+    task.queued = true;
+    if (kind == WaitKind::Seconds || kind == WaitKind::Realtime) {
+        auto& heap = kind == WaitKind::Seconds ? timedWaits_ : realtimeWaits_;
+        heap.push_back({task.due, task.waitSeq, task.shared_from_this()});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    } else {
+        polledWaits_.push_back(task.shared_from_this());
+    }
+}
+
+bool Runtime::timedWaitCurrent(const TimedWait& w) const {
+    const RoutineTask& t = *w.task;
+    return t.queued && t.waitSeq == w.seq && !t.stopped && !t.finished && !t.failed && t.root && t.owner;
+}
+
+// Takes the waits that are over off a heap into ready_. A wait that began in this frame stays,
+// whatever its length. Stale entries (tasks that ended or wait again) are dropped as they come
+// up, and swept out whenever the heap has doubled since the last sweep.
+void Runtime::collectTimedWaits(std::vector<TimedWait>& heap, double now, std::size_t& keptSize) {
+    notYet_.clear();
+    while (!heap.empty() && heap.front().due - kDueEpsilon <= now) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        TimedWait w = std::move(heap.back());
+        heap.pop_back();
+        if (!timedWaitCurrent(w)) {
+            if (w.task->queued && w.task->waitSeq == w.seq) w.task->queued = false;
+            continue;
+        }
+        if (w.task->waitFrame >= frameCount_) notYet_.push_back(std::move(w));
+        else ready_.push_back(std::move(w.task));
+    }
+    for (auto& w : notYet_) {
+        heap.push_back(std::move(w));
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+    notYet_.clear();
+    if (heap.size() > 2 * keptSize + 64) {
+        std::erase_if(heap, [&](const TimedWait& w) {
+            if (timedWaitCurrent(w)) return false;
+            if (w.task->queued && w.task->waitSeq == w.seq) w.task->queued = false;
+            return true;
+        });
+        std::make_heap(heap.begin(), heap.end(), std::greater<>());
+        keptSize = heap.size();
     }
 }
 
 void Runtime::runRoutines() {
-    if (waiting_.empty()) return;
     ready_.clear();
-    waitingNext_.clear();
-    std::size_t n = waiting_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        std::shared_ptr<RoutineTask> t = std::move(waiting_[i]);  // a condition may start routines
-        if (t->stopped || t->finished || t->failed || !t->root || !t->owner) {
-            t->queued = false;
-            continue;
-        }
-        bool due = false;
-        if (frameCount_ > t->waitFrame) {
-            switch (t->wait) {
-                case WaitKind::Seconds: due = time_ >= t->due - kDueEpsilon; break;
-                case WaitKind::Realtime: due = unscaledTime_ >= t->due - kDueEpsilon; break;
-                case WaitKind::NextFrame: due = true; break;
-                case WaitKind::Until: {
+    collectTimedWaits(timedWaits_, time_, timedKept_);
+    collectTimedWaits(realtimeWaits_, unscaledTime_, realtimeKept_);
+    if (!polledWaits_.empty()) {
+        polledNext_.clear();
+        std::size_t n = polledWaits_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            std::shared_ptr<RoutineTask> t = std::move(polledWaits_[i]);  // a condition may start routines
+            if (t->stopped || t->finished || t->failed || !t->root || !t->owner) {
+                t->queued = false;
+                continue;
+            }
+            bool due = false;
+            if (frameCount_ > t->waitFrame) {
+                if (t->wait == WaitKind::Until) {
                     bool ok = false, checked = false;
                     detail::guarded("routine condition", t->owner, [&] {
                         ok = t->until && t->until();
@@ -934,30 +1031,36 @@ void Runtime::runRoutines() {
                     });
                     if (!checked) t->failed = true;  // it would fail again every frame: the routine ends
                     due = ok;
-                    break;
+                } else {
+                    due = true;
                 }
-                case WaitKind::None: due = true; break;
+            }
+            if (t->failed) {
+                t->queued = false;
+                finishTask(t);
+            } else if (due) {
+                ready_.push_back(std::move(t));
+            } else {
+                polledNext_.push_back(std::move(t));
             }
         }
-        if (t->failed) {
-            t->queued = false;
-            finishTask(t);
-        } else if (due) {
-            ready_.push_back(std::move(t));
-        } else {
-            waitingNext_.push_back(std::move(t));
-        }
+        for (std::size_t i = n; i < polledWaits_.size(); ++i) polledNext_.push_back(std::move(polledWaits_[i]));
+        polledWaits_.swap(polledNext_);
+        polledNext_.clear();
     }
-    for (std::size_t i = n; i < waiting_.size(); ++i) waitingNext_.push_back(std::move(waiting_[i]));
-    waiting_.swap(waitingNext_);
+    if (ready_.empty()) return;
     std::sort(ready_.begin(), ready_.end(), [](const auto& a, const auto& b) { return a->waitSeq < b->waitSeq; });
-    for (auto& t : ready_) {
+    // Resumed routines may start and wait again: they land in the heaps and lists, not here.
+    std::vector<std::shared_ptr<RoutineTask>> batch;
+    batch.swap(ready_);
+    for (auto& t : batch) {
         t->queued = false;
         t->wait = WaitKind::None;
         t->until = {};
         if (!t->stopped && t->owner) resumeTask(t);
     }
-    ready_.clear();
+    batch.clear();
+    if (ready_.empty()) ready_.swap(batch);  // keep the buffer
 }
 
 // ---- delayed calls -------------------------------------------------------------------------------
@@ -969,11 +1072,23 @@ void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double del
                          &owner);
         return;
     }
-    if (repeating && period <= 0.0) {
+    if (!std::isfinite(delay)) {
+        log::engineWrite(log::Level::Error, "A delayed call of '" + op + "' needs a finite delay", &owner);
+        return;
+    }
+    if (repeating && !(period > 0.0 && std::isfinite(period))) {
         log::engineWrite(log::Level::Error, "A repeating call of '" + op + "' needs a period above 0", &owner);
         return;
     }
-    Invocation inv;
+    std::uint32_t slot;
+    if (freeInvokes_.empty()) {
+        slot = static_cast<std::uint32_t>(invokes_.size());
+        invokes_.emplace_back();
+    } else {
+        slot = freeInvokes_.back();
+        freeInvokes_.pop_back();
+    }
+    Invocation& inv = invokes_[slot];
     inv.owner = Ref<Behaviour>(&owner);
     inv.ownerKey = &owner;
     inv.name = op;
@@ -983,49 +1098,102 @@ void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double del
     inv.repeating = repeating;
     inv.seq = ++invokeSeq_;
     inv.epoch = invokeEpoch_;
-    invokes_.push_back(std::move(inv));
+    inv.ownerIndex = static_cast<std::uint32_t>(owner.invokeSlots_.size());
+    owner.invokeSlots_.push_back(slot);
+    ++liveInvokes_;
+    invokeHeap_.push_back({inv.due, inv.seq, slot});
+    std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
+    // Cancelled calls leave stale entries behind: sweep them once they outnumber the live ones.
+    if (invokeHeap_.size() > 2 * liveInvokes_ + 64) {
+        std::erase_if(invokeHeap_, [&](const DueEntry& e) { return invokes_[e.slot].seq != e.seq || !invokes_[e.slot].ownerKey; });
+        std::make_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
+    }
+}
+
+// Takes a call out of its owner's list and frees its slot; heap entries of it go stale.
+void Runtime::freeInvoke(std::uint32_t slot) {
+    Invocation& inv = invokes_[slot];
+    if (!inv.ownerKey) return;
+    auto& list = inv.ownerKey->invokeSlots_;
+    std::uint32_t last = list.back();
+    list[inv.ownerIndex] = last;
+    invokes_[last].ownerIndex = inv.ownerIndex;
+    list.pop_back();
+    inv.ownerKey = nullptr;
+    inv.owner.reset();
+    inv.name.clear();
+    inv.seq = 0;
+    --liveInvokes_;
+    freeInvokes_.push_back(slot);
 }
 
 void Runtime::cancelInvokes(const Behaviour& owner, const std::string* op) {
-    for (auto& inv : invokes_)
-        if (inv.ownerKey == &owner && (!op || inv.name == *op)) inv.cancelled = true;
+    auto& list = const_cast<Behaviour&>(owner).invokeSlots_;
+    for (std::size_t i = list.size(); i-- > 0;)
+        if (i < list.size() && (!op || invokes_[list[i]].name == *op)) freeInvoke(list[i]);
 }
 
 bool Runtime::hasInvoke(const Behaviour& owner, const std::string* op) const {
-    for (auto& inv : invokes_)
-        if (!inv.cancelled && inv.ownerKey == &owner && inv.owner && (!op || inv.name == *op)) return true;
+    for (std::uint32_t slot : owner.invokeSlots_) {
+        const Invocation& inv = invokes_[slot];
+        if (inv.owner && (!op || inv.name == *op)) return true;
+    }
     return false;
 }
 
+// A repeating call catches up on every period that came due, but not without end: a period far
+// below the frame time would hold the frame for ever.
+constexpr int kMaxCatchUp = 10000;
+
 void Runtime::runDelayedCalls() {
-    if (invokes_.empty()) return;
+    if (invokeHeap_.empty()) return;
     std::uint64_t epoch = ++invokeEpoch_;  // calls scheduled from here on wait for the next frame
-    double now = time_;
-    using Key = std::tuple<double, std::uint64_t, std::size_t>;
-    std::priority_queue<Key, std::vector<Key>, std::greater<Key>> heap;
-    for (std::size_t i = 0; i < invokes_.size(); ++i) {
-        auto& inv = invokes_[i];
-        if (!inv.cancelled && inv.epoch < epoch && inv.due <= now + kDueEpsilon) heap.emplace(inv.due, inv.seq, i);
-    }
-    while (!heap.empty()) {
-        auto [due, seq, i] = heap.top();
-        heap.pop();
-        if (invokes_[i].cancelled || invokes_[i].due != due) continue;
-        Behaviour* owner = invokes_[i].owner.get();
-        if (!owner) {
-            invokes_[i].cancelled = true;
+    const double now = time_;
+    invokeLater_.clear();
+    while (!invokeHeap_.empty() && invokeHeap_.front().due <= now + kDueEpsilon) {
+        std::pop_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
+        DueEntry e = invokeHeap_.back();
+        invokeHeap_.pop_back();
+        Invocation& inv = invokes_[e.slot];
+        if (inv.seq != e.seq || !inv.ownerKey) continue;  // cancelled or done
+        if (inv.epoch >= epoch) {
+            invokeLater_.push_back(e);
             continue;
         }
-        const OperationInfo* op = invokes_[i].op;
-        if (invokes_[i].repeating) {
-            invokes_[i].due += invokes_[i].period;
-            if (invokes_[i].due <= now + kDueEpsilon) heap.emplace(invokes_[i].due, invokes_[i].seq, i);
+        Behaviour* owner = inv.owner.get();
+        if (!owner) {
+            freeInvoke(e.slot);
+            continue;
+        }
+        const OperationInfo* op = inv.op;
+        if (inv.repeating) {
+            inv.due += inv.period;
+            if (inv.catchUpEpoch != epoch) {
+                inv.catchUpEpoch = epoch;
+                inv.catchUps = 0;
+            }
+            if (inv.due <= now + kDueEpsilon && ++inv.catchUps >= kMaxCatchUp) {
+                inv.due += std::ceil((now + kDueEpsilon - inv.due) / inv.period) * inv.period;
+                log::engineWrite(log::Level::Warning,
+                                 "Repeating call of '" + inv.name + "' fell too far behind: periods skipped", owner);
+            }
+            DueEntry next{inv.due, inv.seq, e.slot};
+            if (inv.due <= now + kDueEpsilon) {
+                invokeHeap_.push_back(next);
+                std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
+            } else {
+                invokeLater_.push_back(next);
+            }
         } else {
-            invokes_[i].cancelled = true;
+            freeInvoke(e.slot);
         }
         detail::guarded("delayed call", owner, [&] { op->call(*owner, Arg{}); });
     }
-    std::erase_if(invokes_, [](const Invocation& inv) { return inv.cancelled; });
+    for (const DueEntry& e : invokeLater_) {
+        invokeHeap_.push_back(e);
+        std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
+    }
+    invokeLater_.clear();
 }
 
 // ---- the frame -----------------------------------------------------------------------------------
@@ -1079,8 +1247,43 @@ void Runtime::runStarts() {
     pendingStarts_.swap(keep);
 }
 
+void Runtime::setTimeScale(float s) {
+    if (!std::isfinite(s)) {
+        log::engineWrite(log::Level::Error, "Time scale refused: not a finite number");
+        return;
+    }
+    timeScale_ = s < 0.0f ? 0.0f : s;
+}
+
+void Runtime::setFrameDelta(double d) {
+    if (!(d > 0.0 && std::isfinite(d))) {
+        log::engineWrite(log::Level::Error, "Frame time refused: it must be above 0 and finite");
+        return;
+    }
+    frameDelta_ = d;
+}
+
+void Runtime::setFixedDeltaTime(float d) {
+    if (!(d > 0.0f && std::isfinite(d))) {
+        log::engineWrite(log::Level::Error, "Physics step time refused: it must be above 0 and finite");
+        return;
+    }
+    fixedDelta_ = d;
+}
+
+// Catching up on more fixed steps than this in one frame would hold the frame for minutes (a
+// huge time scale, a tiny step): the rest is skipped with a warning.
+constexpr int kMaxFixedStepsPerFrame = 10000;
+
 void Runtime::runFixedSteps() {
+    int steps = 0;
     while (fixedTime_ + static_cast<double>(fixedDelta_) <= time_ + kDueEpsilon) {
+        if (++steps > kMaxFixedStepsPerFrame) {
+            double behind = std::floor((time_ + kDueEpsilon - fixedTime_) / static_cast<double>(fixedDelta_));
+            fixedTime_ += behind * static_cast<double>(fixedDelta_);
+            log::engineWrite(log::Level::Warning, "Physics fell too far behind game time: fixed steps skipped");
+            break;
+        }
         fixedTime_ += static_cast<double>(fixedDelta_);
         inFixed_ = true;
         dispatch(&Behaviour::fixedUpdate, "fixedUpdate");
@@ -1100,11 +1303,13 @@ void Runtime::endOfFrame() {
         }
         pendingDestroys_.swap(later);
         if (due.empty()) break;
+        ++destroyBatch_;
         for (auto& pd : due) {
             if (!pd.target) continue;
             if (pd.object) destroyObjectNow(*pd.object);
             else if (pd.component) destroyComponentNow(*pd.component);
         }
+        endDestroyBatch();
     }
     if (!scenesToDestroy_.empty()) {
         auto scenes = std::move(scenesToDestroy_);
@@ -1121,7 +1326,17 @@ void Runtime::endOfFrame() {
 }
 
 void Runtime::step() {
+    if (stepping_) {
+        // A callback that steps the frame it runs in would tear the frame's lists apart.
+        log::engineWrite(log::Level::Error, "A frame step was requested from inside a frame: ignored");
+        return;
+    }
     if (!started_) start();
+    struct Stepping {
+        bool& flag;
+        explicit Stepping(bool& f) : flag(f) { flag = true; }
+        ~Stepping() { flag = false; }
+    } stepping(stepping_);
     ++frameCount_;
     deltaTime_ = static_cast<float>(frameDelta_ * static_cast<double>(timeScale_));
     time_ += frameDelta_ * static_cast<double>(timeScale_);
@@ -1144,6 +1359,10 @@ void Runtime::step() {
 }
 
 void Runtime::runFor(double seconds) {
+    if (stepping_) {
+        log::engineWrite(log::Level::Error, "Frames were requested from inside a frame: ignored");
+        return;
+    }
     if (!started_) start();
     auto frames = static_cast<long long>(std::ceil(seconds / frameDelta_ - 1e-9));
     for (long long i = 0; i < frames; ++i) step();

@@ -130,6 +130,7 @@ struct Tweens::Record {
     Object* key = nullptr;               // the target as given, for matching
     const SceneObject* owner = nullptr;  // the target's object
     Transform* transform = nullptr;      // transform tweens; valid while target lives
+    int ownerPos = -1, keyPos = -1;      // places in the index lists of owner and key
 
     Vec3 vFrom{0.0f}, vTo{0.0f};
     Quat qFrom{1.0f, 0.0f, 0.0f, 0.0f}, qTo{1.0f, 0.0f, 0.0f, 0.0f};
@@ -173,6 +174,10 @@ TweenHandle Tweens::add(std::unique_ptr<Record> r) {
     Record* raw = r.get();
     records_.push_back(std::move(r));
     byId_[raw->id] = raw;
+    if (raw->hasTarget) {
+        if (raw->owner) indexAdd(raw->owner, raw, raw->ownerPos);
+        if (static_cast<const void*>(raw->key) != raw->owner) indexAdd(raw->key, raw, raw->keyPos);
+    }
     return TweenHandle(rt_.serial(), raw->id);
 }
 
@@ -250,29 +255,63 @@ bool Tweens::matches(const Record& r, Object* target) const {
     return r.key == target;
 }
 
+void Tweens::indexAdd(const void* key, Record* r, int& pos) {
+    auto& list = index_[key];
+    pos = static_cast<int>(list.size());
+    list.push_back(r);
+}
+
+void Tweens::indexRemove(const void* key, int pos) {
+    auto it = index_.find(key);
+    if (it == index_.end() || pos < 0 || pos >= static_cast<int>(it->second.size())) return;
+    auto& list = it->second;
+    Record* last = list.back();
+    list[static_cast<std::size_t>(pos)] = last;
+    (last->owner == key ? last->ownerPos : last->keyPos) = pos;
+    list.pop_back();
+    if (list.empty()) index_.erase(it);
+}
+
+// The records that may match target: those of its object for an object or a transform, those
+// made on it for anything else.
+const std::vector<Tweens::Record*>* Tweens::candidates(Object* target) const {
+    const void* key = target;
+    if (auto* t = dynamic_cast<Transform*>(target)) key = &t->sceneObject();
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &it->second;
+}
+
 void Tweens::kill(int id) {
     Record* r = find(id);
     if (!r || r->killed) return;
     r->killed = true;  // also from inside its own callbacks, where it may already count as ended
     r->ended = true;
-    if (!advancing_) compact();
+    sweepSoon();
 }
 
 void Tweens::killTweensOf(Object* target) {
     if (!target) return;
-    bool any = false;
-    for (auto& r : records_)
+    const auto* list = candidates(target);
+    if (!list) return;
+    for (Record* r : *list)
         if (!r->killed && matches(*r, target)) {
             r->ended = true;
             r->killed = true;
-            any = true;
         }
-    if (any && !advancing_) compact();
+    sweepSoon();
+}
+
+// Ended records leave at the end of step 7, or earlier once they are many, so that killing n
+// tweens costs O(n).
+void Tweens::sweepSoon() {
+    if (!advancing_ && ++killedSinceSweep_ > records_.size() / 2 + 64) compact();
 }
 
 bool Tweens::isTweening(Object* target) const {
-    for (auto& r : records_)
-        if (!r->ended && r->kind != Kind::Call && matches(*r, target)) return true;
+    if (!target) return false;
+    if (const auto* list = candidates(target))
+        for (Record* r : *list)
+            if (!r->ended && r->kind != Kind::Call && matches(*r, target)) return true;
     return false;
 }
 
@@ -284,9 +323,12 @@ int Tweens::activeCount() const {
 }
 
 void Tweens::compact() {
+    killedSinceSweep_ = 0;
     std::erase_if(records_, [this](const std::unique_ptr<Record>& r) {
         if (!r->ended) return false;
         byId_.erase(r->id);
+        if (r->ownerPos >= 0) indexRemove(r->owner, r->ownerPos);
+        if (r->keyPos >= 0) indexRemove(r->key, r->keyPos);
         return true;
     });
 }

@@ -416,6 +416,7 @@ private:
     std::int64_t enabledFrame_ = 0;  // the frame of the latest enabling
     std::vector<std::shared_ptr<RoutineTask>> routines_;  // ended ones (owner cleared) leave in batches
     std::size_t endedRoutines_ = 0;
+    std::vector<std::uint32_t> invokeSlots_;  // its pending delayed calls in the runtime
 };
 
 enum class Space { Self, World };
@@ -488,6 +489,7 @@ private:
     Quat localRot_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     std::uint64_t poseStamp_ = nextPoseStamp();
+    bool deadChildren_ = false;  // destroyed children still listed until their batch ends
     static std::uint64_t nextPoseStamp();
     void touch() { poseStamp_ = nextPoseStamp(); }
 };

@@ -53,6 +53,7 @@ private:
     bool persistent_ = false;
     bool prefabs_ = false;  // holds templates: never woken, never searched
     bool unloading_ = false;
+    bool deadRoots_ = false;  // destroyed roots still listed until their batch ends
     SceneSettings settings_;
     std::vector<SceneObject*> roots_;
 };
@@ -210,11 +211,11 @@ public:
     float unscaledDeltaTime() const { return static_cast<float>(frameDelta_); }
     std::int64_t frameCount() const { return frameCount_; }
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
+    void setTimeScale(float s);  // negative reads as 0; a number that is not finite is refused
     double frameDelta() const { return frameDelta_; }
-    void setFrameDelta(double d) { frameDelta_ = d; }
+    void setFrameDelta(double d);  // refused unless above 0 and finite
     float fixedDeltaTime() const { return fixedDelta_; }
-    void setFixedDeltaTime(float d) { fixedDelta_ = d; }
+    void setFixedDeltaTime(float d);  // refused unless above 0 and finite
     bool inFixedStep() const { return inFixed_; }
     Random& random() { return random_; }
 
@@ -264,15 +265,30 @@ private:
     };
     struct Invocation {
         Ref<Behaviour> owner;
-        const Behaviour* ownerKey = nullptr;
+        Behaviour* ownerKey = nullptr;  // whose list holds the slot, null when the slot is free
         std::string name;
         const OperationInfo* op = nullptr;
         double due = 0.0;
         double period = 0.0;
         bool repeating = false;
-        std::uint64_t seq = 0;
+        std::uint64_t seq = 0;    // unique: tells a heap entry of this call from a stale one
         std::uint64_t epoch = 0;
-        bool cancelled = false;
+        std::uint32_t ownerIndex = 0;  // place in the owner's list
+        std::uint64_t catchUpEpoch = 0;
+        int catchUps = 0;               // firings in the processing of catchUpEpoch
+    };
+    // Due-time order of timed work: earliest first, ties in scheduling order.
+    struct DueEntry {
+        double due = 0.0;
+        std::uint64_t seq = 0;
+        std::uint32_t slot = 0;
+        bool operator>(const DueEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+    struct TimedWait {
+        double due = 0.0;
+        std::uint64_t seq = 0;  // the wait's number; stale once the task waits again or ends
+        std::shared_ptr<RoutineTask> task;
+        bool operator>(const TimedWait& o) const { return due != o.due ? due > o.due : seq > o.seq; }
     };
     struct PendingDestroy {
         Ref<Object> target;
@@ -292,6 +308,9 @@ private:
     SceneObject* copyTree(const SceneObject& src, SceneObject* parentCopy, class CopyMap& map, bool root);
     Scene* makeScene(const std::string& name);
     void finishTask(const std::shared_ptr<RoutineTask>& task);
+    void freeInvoke(std::uint32_t slot);
+    bool timedWaitCurrent(const TimedWait& w) const;
+    void collectTimedWaits(std::vector<TimedWait>& heap, double now, std::size_t& keptSize);
     void runStarts();
     void runFixedSteps();
     void runDelayedCalls();
@@ -306,6 +325,8 @@ private:
     void retireScene(Scene& scene);
     void freeRetiredScenes();
     void destroyObjectNow(SceneObject& obj);
+    void endDestroyBatch();
+    bool hasLiveChildren(const SceneObject& obj) const;
     void destroyComponentNow(Component& c);
     void releaseObject(SceneObject& obj);
     void forEachInScene(const Scene& s, const std::function<bool(SceneObject&)>& fn) const;
@@ -339,19 +360,36 @@ private:
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
 
-    std::vector<Behaviour*> order_;
-    std::vector<Behaviour*> snapshot_;
+    // Dispatch order. A pass walks the list it started with; a rebuild during a pass makes a new
+    // list and keeps the old one until the outermost pass is over.
+    std::unique_ptr<std::vector<Behaviour*>> order_ = std::make_unique<std::vector<Behaviour*>>();
+    std::vector<std::unique_ptr<std::vector<Behaviour*>>> heldOrders_;
+    int dispatchDepth_ = 0;
     bool orderDirty_ = true;
+    int markedObjects_ = 0;  // objects marked for destruction and not yet destroyed
+    // Destroyed objects leave their parent's or scene's list once per batch of destructions, so
+    // that destroying n siblings costs O(n), not O(n^2).
+    int destroyBatch_ = 0;
+    std::vector<Transform*> parentsWithDead_;
+    std::vector<Scene*> scenesWithDead_;
     std::vector<Ref<Behaviour>> pendingStarts_;
 
-    std::vector<std::shared_ptr<RoutineTask>> waiting_;
+    // Waits on time sit in heaps by due time; the others are looked at every frame.
+    std::vector<TimedWait> timedWaits_, realtimeWaits_;
+    std::size_t timedKept_ = 0, realtimeKept_ = 0;  // heap sizes after the last sweep of stale entries
+    std::vector<std::shared_ptr<RoutineTask>> polledWaits_;
+    std::vector<std::shared_ptr<RoutineTask>> polledNext_;
     std::vector<std::shared_ptr<RoutineTask>> ready_;
-    std::vector<std::shared_ptr<RoutineTask>> waitingNext_;
+    std::vector<TimedWait> notYet_;
     std::uint64_t waitSeq_ = 0;
     std::uint64_t taskIds_ = 0;
     std::uint64_t sceneHandles_ = 0;
 
-    std::vector<Invocation> invokes_;
+    std::vector<Invocation> invokes_;  // slots; free ones are listed in freeInvokes_
+    std::vector<std::uint32_t> freeInvokes_;
+    std::vector<DueEntry> invokeHeap_;
+    std::vector<DueEntry> invokeLater_;
+    std::size_t liveInvokes_ = 0;
     std::uint64_t invokeSeq_ = 0;
     std::uint64_t invokeEpoch_ = 0;
 
@@ -370,6 +408,7 @@ private:
     std::int64_t frameCount_ = 0;
     bool inFixed_ = false;
     bool started_ = false;
+    bool stepping_ = false;
     int suppressWake_ = 0;
     bool inStep11_ = false;
 };

@@ -109,9 +109,16 @@ private:
     void apply(Record& r, float eased);
     void finish(Record& r);
     void compact();
+    void sweepSoon();
+    void indexAdd(const void* key, Record* r, int& pos);
+    void indexRemove(const void* key, int pos);
+    const std::vector<Record*>* candidates(Object* target) const;
 
     std::vector<std::unique_ptr<Record>> records_;  // creation order
     std::unordered_map<int, Record*> byId_;
+    // Records by their target's object and by the target itself (when that is not the object).
+    std::unordered_map<const void*, std::vector<Record*>> index_;
+    std::size_t killedSinceSweep_ = 0;
     int nextId_ = 0;
     bool advancing_ = false;
 };

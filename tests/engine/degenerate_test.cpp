@@ -1,0 +1,157 @@
+// Hostile orders and degenerate numbers: batches of destructions seen from inside, frames asked
+// for from inside a frame, time settings of 0, NaN and huge, calls cancelled and made again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fixture.hpp"
+#include "probe.hpp"
+
+using namespace engine;
+using probe::Probe;
+using probe::trace;
+
+namespace {
+
+// Writes what it sees of its siblings (and of the first, "K0") while it is destroyed.
+class SiblingWatcher : public Behaviour {
+    ENGINE_COMPONENT(SiblingWatcher, Behaviour)
+public:
+    std::vector<std::string>* seen = nullptr;
+    std::vector<Ref<SceneObject>> others;
+
+protected:
+    void onDestroyed() override {
+        int alive = 0;
+        for (auto& o : others) alive += o ? 1 : 0;
+        int listed = 0;
+        if (SceneObject* p = sceneObject().parentObject()) listed = static_cast<int>(p->childObjects().size());
+        seen->push_back(objectName() + " alive=" + std::to_string(alive) + " listed=" + std::to_string(listed) +
+                        " found=" + (runtime().find("K0") ? "yes" : "no"));
+    }
+};
+void SiblingWatcher::describe(TypeBuilder<SiblingWatcher>&) {}
+
+class Degenerate : public support::EngineTest {
+protected:
+    Probe* a = nullptr;
+    void SetUp() override {
+        trace().clear();
+        startWith([&](Scene& s) { a = probe::addProbe(s.createObject("A"), "a"); });
+        frames(1);
+        trace().clear();
+    }
+};
+
+TEST_F(Degenerate, SiblingsDestroyedTogetherAreGoneForThoseThatFollow) {
+    SceneObject* parent = rt().createObject("P");
+    std::vector<std::string> seen;
+    std::vector<SiblingWatcher*> kids;
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* k = rt().createObject("K" + std::to_string(i), parent);
+        auto* w = k->addComponent<SiblingWatcher>();
+        w->seen = &seen;
+        kids.push_back(w);
+    }
+    for (auto* w : kids)
+        for (auto* o : kids)
+            if (o != w) w->others.emplace_back(&o->sceneObject());
+    for (auto* w : kids) rt().destroy(&w->sceneObject());
+    frames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"K0 alive=2 listed=3 found=yes", "K1 alive=1 listed=2 found=no",
+                                               "K2 alive=0 listed=1 found=no"}));
+    EXPECT_TRUE(parent->childObjects().empty());
+    EXPECT_EQ(parent->transform().childCount(), 0);
+}
+
+TEST_F(Degenerate, FramesAskedForFromInsideAFrameAreRefused) {
+    int updates = 0;
+    a->onUpdate = [&](Probe&) {
+        ++updates;
+        rt().step();
+        rt().runFor(1e9);
+    };
+    std::int64_t before = rt().frameCount();
+    frames(2);
+    EXPECT_EQ(rt().frameCount(), before + 2);
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(countLogContaining("from inside a frame", log::Level::Error), 4);
+}
+
+TEST_F(Degenerate, TimeSettingsThatCannotWorkAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float fnan = std::numeric_limits<float>::quiet_NaN();
+    rt().setFixedDeltaTime(0.0f);
+    rt().setFixedDeltaTime(-1.0f);
+    rt().setFixedDeltaTime(fnan);
+    rt().setFrameDelta(0.0);
+    rt().setFrameDelta(std::numeric_limits<double>::infinity());
+    rt().setFrameDelta(nan);
+    rt().setTimeScale(fnan);
+    EXPECT_EQ(countLogContaining("refused", log::Level::Error), 7);
+    EXPECT_FLOAT_EQ(rt().fixedDeltaTime(), 0.02f);
+    EXPECT_DOUBLE_EQ(rt().frameDelta(), kFrame);
+    EXPECT_FLOAT_EQ(rt().timeScale(), 1.0f);
+    double t = rt().time();
+    frames(1);
+    EXPECT_DOUBLE_EQ(rt().time(), t + kFrame);
+}
+
+TEST_F(Degenerate, AHugeTimeScaleCapsTheFixedStepsOfAFrame) {
+    rt().setTimeScale(1e6f);
+    frames(1);  // 15 625 s of game time: far more fixed steps than one frame may take
+    EXPECT_EQ(countLogContaining("fixed steps skipped", log::Level::Warning), 1);
+    rt().setTimeScale(1.0f);
+    clearLog();
+    frames(3);
+    EXPECT_EQ(countLogContaining("fixed steps skipped"), 0);
+}
+
+TEST_F(Degenerate, DelayedCallsWithDegenerateTimes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    a->invoke("Count", nan);
+    a->invokeRepeating("Count", 0.0, nan);
+    a->invokeRepeating("Count", 0.0, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(countLog("A delayed call of 'Count' needs a finite delay", log::Level::Error), 1);
+    EXPECT_EQ(countLogContaining("needs a period above 0", log::Level::Error), 2);
+    EXPECT_FALSE(a->isInvoking());
+
+    // A period far below the frame: it catches up, but the frame ends.
+    a->invokeRepeating("Count", 0.0, 1e-9);
+    frames(1);
+    EXPECT_GT(a->counter, 100);
+    EXPECT_LE(a->counter, 10000);
+    EXPECT_EQ(countLogContaining("fell too far behind", log::Level::Warning), 1);
+    a->cancelInvoke();
+    trace().clear();
+}
+
+TEST_F(Degenerate, CallsCancelledAndMadeAgainRunOnlyAsLastScheduled) {
+    for (int i = 0; i < 1000; ++i) {
+        a->invoke("Count", 0.25);
+        a->cancelInvoke("Count");
+    }
+    a->invoke("Count", 0.5);
+    runFor(0.25);
+    EXPECT_EQ(a->counter, 0);
+    EXPECT_TRUE(a->isInvoking("Count"));
+    runFor(0.25);
+    EXPECT_EQ(a->counter, 1);
+    EXPECT_FALSE(a->isInvoking());
+
+    // A call that cancels itself and schedules itself again from inside.
+    a->onHook = [](Probe& p) {
+        p.cancelInvoke("Hook");
+        if (p.counter++ < 3) p.invoke("Hook", 0.0);
+    };
+    a->counter = 0;
+    a->invokeRepeating("Hook", 0.0, 1.0);
+    frames(6);
+    EXPECT_EQ(a->counter, 4);
+    EXPECT_FALSE(a->isInvoking());
+}
+
+}  // namespace
