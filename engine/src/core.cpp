@@ -220,6 +220,24 @@ void Behaviour::deliverContact(Contact kind, Collider* other, const Collision* c
     });
 }
 
+// A frame callback its class leaves as the empty base one never needs a call: the dispatch
+// lists hold only the behaviours that override it. The override is told by the function a
+// bound pointer to the virtual member resolves to (a GCC extension), against a plain behaviour.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+std::uint8_t Behaviour::frameCallbacks() {
+    if (frameCallbacksKnown_) return frameCallbacks_;
+    using Slot = void (*)(Behaviour*);
+    static Behaviour plain;
+    auto differs = [this](void (Behaviour::*m)()) { return (Slot)(this->*m) != (Slot)(plain.*m); };
+    frameCallbacks_ = static_cast<std::uint8_t>((differs(&Behaviour::fixedUpdate) ? kFixedUpdate : 0) |
+                                                (differs(&Behaviour::update) ? kUpdate : 0) |
+                                                (differs(&Behaviour::lateUpdate) ? kLateUpdate : 0));
+    frameCallbacksKnown_ = true;
+    return frameCallbacks_;
+}
+#pragma GCC diagnostic pop
+
 // ---- Transform -----------------------------------------------------------------------------------
 
 void Transform::describe(TypeBuilder<Transform>&) {}

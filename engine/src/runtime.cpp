@@ -841,19 +841,28 @@ bool Runtime::receivesCallbacks(const Behaviour& b) {
 
 void Runtime::rebuildOrder() {
     if (dispatchDepth_ > 0) {
-        // A pass is walking the current list: it keeps it, and later passes get a new one.
+        // A pass is walking the current lists: it keeps them, and later passes get new ones.
         heldOrders_.push_back(std::move(order_));
-        order_ = std::make_unique<std::vector<Behaviour*>>();
-        order_->reserve(heldOrders_.back()->size());
+        order_ = std::make_unique<Orders>();
     }
-    std::vector<Behaviour*>& order = *order_;
-    order.clear();
+    Orders& o = *order_;
+    o.all.clear();
+    o.fixed.clear();
+    o.update.clear();
+    o.late.clear();
     auto add = [&](Scene& s) {
         for (SceneObject* r : s.roots_)
             if (r->alive())
-                r->visit([&](const SceneObject& o) {
-                    for (auto& c : o.components_)
-                        if (c->isBehaviour_) order.push_back(static_cast<Behaviour*>(c.get()));
+                r->visit([&](const SceneObject& obj) {
+                    for (auto& c : obj.components_)
+                        if (c->isBehaviour_) {
+                            auto* b = static_cast<Behaviour*>(c.get());
+                            o.all.push_back(b);
+                            std::uint8_t calls = b->frameCallbacks();
+                            if (calls & Behaviour::kFixedUpdate) o.fixed.push_back(b);
+                            if (calls & Behaviour::kUpdate) o.update.push_back(b);
+                            if (calls & Behaviour::kLateUpdate) o.late.push_back(b);
+                        }
                     return true;
                 });
     };
@@ -864,13 +873,14 @@ void Runtime::rebuildOrder() {
 
 const std::vector<Behaviour*>& Runtime::behaviours() {
     if (orderDirty_) rebuildOrder();
-    return *order_;
+    return order_->all;
 }
 
-// Walks the dispatch order as it was when the pass began: what is added during the pass waits
+// Walks the dispatch list as it was when the pass began: what is added during the pass waits
 // for the next one, what is removed or switched off is skipped by the check before each call.
-void Runtime::dispatch(void (Behaviour::*fn)(), const char* what) {
-    const std::vector<Behaviour*>& pass = behaviours();
+void Runtime::dispatch(std::vector<Behaviour*> Orders::*list, void (Behaviour::*fn)(), const char* what) {
+    if (orderDirty_) rebuildOrder();
+    const std::vector<Behaviour*>& pass = (*order_).*list;
     ++dispatchDepth_;
     const std::size_t n = pass.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -1286,7 +1296,7 @@ void Runtime::runFixedSteps() {
         }
         fixedTime_ += static_cast<double>(fixedDelta_);
         inFixed_ = true;
-        dispatch(&Behaviour::fixedUpdate, "fixedUpdate");
+        dispatch(&Orders::fixed, &Behaviour::fixedUpdate, "fixedUpdate");
         eachService([&](Service& s) { detail::guarded("physics step", nullptr, [&] { s.fixedStep(); }); });
         inFixed_ = false;
     }
@@ -1344,14 +1354,14 @@ void Runtime::step() {
     eachService([&](Service& s) { detail::guarded("input", nullptr, [&] { s.input(); }); });   // 1
     runStarts();                                                                              // 2
     runFixedSteps();                                                                          // 3
-    dispatch(&Behaviour::update, "update");                                                   // 4
+    dispatch(&Orders::update, &Behaviour::update, "update");                                 // 4
     eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.afterUpdate(); }); });
     runDelayedCalls();                                                                        // 5
     runRoutines();                                                                            // 6
     eachService([&](Service& s) { detail::guarded("tweens", nullptr, [&] { s.tweens(); }); });  // 7
     eachService([&](Service& s) { detail::guarded("animation", nullptr, [&] { s.animation(); }); });  // 8
     eachService([&](Service& s) { detail::guarded("navigation", nullptr, [&] { s.navigation(); }); });
-    dispatch(&Behaviour::lateUpdate, "lateUpdate");                                           // 9
+    dispatch(&Orders::late, &Behaviour::lateUpdate, "lateUpdate");                           // 9
     float unscaled = static_cast<float>(frameDelta_);
     eachService([&](Service& s) { detail::guarded("media", nullptr, [&] { s.media(unscaled); }); });  // 10
     processSceneRequests();                                                                   // 11

@@ -155,3 +155,41 @@ TEST_F(Degenerate, CallsCancelledAndMadeAgainRunOnlyAsLastScheduled) {
 }
 
 }  // namespace
+
+namespace {
+
+class OnlyLate : public Behaviour {
+    ENGINE_COMPONENT(OnlyLate, Behaviour)
+public:
+    int lates = 0;
+
+protected:
+    void lateUpdate() override { ++lates; }
+};
+void OnlyLate::describe(TypeBuilder<OnlyLate>&) {}
+
+// Inherits its parent's override and adds none of its own.
+class LateChild : public OnlyLate {
+    ENGINE_COMPONENT(LateChild, OnlyLate)
+};
+void LateChild::describe(TypeBuilder<LateChild>&) {}
+
+// Frame callbacks go to the classes that override them, also through a base class.
+TEST(FrameCallbacks, InheritedOverridesAreCalled) {
+    Runtime rt;
+    OnlyLate* late = nullptr;
+    LateChild* child = nullptr;
+    probe::DerivedProbe* derived = nullptr;
+    rt.registerScene("S", [&](Scene& s) {
+        late = s.createObject("L")->addComponent<OnlyLate>();
+        child = s.createObject("C")->addComponent<LateChild>();
+        derived = s.createObject("D")->addComponent<probe::DerivedProbe>();
+    });
+    rt.start();
+    for (int i = 0; i < 3; ++i) rt.step();
+    EXPECT_EQ(late->lates, 3);
+    EXPECT_EQ(child->lates, 3);
+    EXPECT_EQ(derived->updates, 3);
+}
+
+}  // namespace

@@ -417,6 +417,11 @@ private:
     std::vector<std::shared_ptr<RoutineTask>> routines_;  // ended ones (owner cleared) leave in batches
     std::size_t endedRoutines_ = 0;
     std::vector<std::uint32_t> invokeSlots_;  // its pending delayed calls in the runtime
+    // Which of fixedUpdate, update, lateUpdate its class overrides: only those are called.
+    enum FrameCallback : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+    std::uint8_t frameCallbacks_ = 0;
+    bool frameCallbacksKnown_ = false;
+    std::uint8_t frameCallbacks();
 };
 
 enum class Space { Self, World };

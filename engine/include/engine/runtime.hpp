@@ -317,7 +317,8 @@ private:
     void runRoutines();
     void processSceneRequests();
     void endOfFrame();
-    void dispatch(void (Behaviour::*fn)(), const char* what);
+    struct Orders;
+    void dispatch(std::vector<Behaviour*> Orders::*list, void (Behaviour::*fn)(), const char* what);
     std::optional<std::string> resolveSceneName(const std::string& name) const;
     Scene* buildScene(const std::string& name, bool makeActive);
     void teardownScene(Scene& scene);
@@ -362,8 +363,12 @@ private:
 
     // Dispatch order. A pass walks the list it started with; a rebuild during a pass makes a new
     // list and keeps the old one until the outermost pass is over.
-    std::unique_ptr<std::vector<Behaviour*>> order_ = std::make_unique<std::vector<Behaviour*>>();
-    std::vector<std::unique_ptr<std::vector<Behaviour*>>> heldOrders_;
+    struct Orders {
+        std::vector<Behaviour*> all;                    // every behaviour
+        std::vector<Behaviour*> fixed, update, late;    // those that override each callback
+    };
+    std::unique_ptr<Orders> order_ = std::make_unique<Orders>();
+    std::vector<std::unique_ptr<Orders>> heldOrders_;
     int dispatchDepth_ = 0;
     bool orderDirty_ = true;
     int markedObjects_ = 0;  // objects marked for destruction and not yet destroyed
