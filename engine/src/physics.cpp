@@ -10,7 +10,7 @@
 
 #include "engine/events.hpp"
 #include "engine/log.hpp"
-#include "engine/render.hpp"
+#include "engine/mesh.hpp"
 
 namespace engine {
 

@@ -14,7 +14,7 @@
 
 namespace engine {
 
-class Mesh;  // engine/render.hpp
+class Mesh;  // engine/mesh.hpp
 class RigidBody;
 class Physics;
 

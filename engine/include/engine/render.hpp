@@ -1,5 +1,5 @@
 #pragma once
-// Headless rendering state: materials, renderers, meshes, textures, lights, cameras, render
+// Headless rendering state: materials, renderers, mesh filters, textures, lights, cameras, render
 // settings and post-processing volumes. Nothing is drawn; the state is what components and tests
 // read back.
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/core.hpp"
+#include "engine/mesh.hpp"
 #include "engine/runtime.hpp"
 
 namespace engine {
@@ -75,26 +76,7 @@ private:
 // Per-renderer overrides that leave the shared material alone.
 class MaterialPropertyBlock : public PropertySet {};
 
-// ---- meshes and textures -------------------------------------------------------------------------
-
-class Mesh {
-public:
-    std::string name = "Mesh";
-    std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;
-    std::vector<int> triangles;  // three vertex indices per triangle
-    std::vector<Vec2> uv;
-    std::vector<std::string> blendShapeNames;
-    Bounds bounds;  // local space; refreshed by recalculateBounds()
-
-    int vertexCount() const { return static_cast<int>(vertices.size()); }
-    int blendShapeCount() const { return static_cast<int>(blendShapeNames.size()); }
-    int getBlendShapeIndex(const std::string& shapeName) const;  // -1 when absent
-
-    // Area-weighted vertex normals; triangles with an index out of range are skipped.
-    void recalculateNormals();
-    void recalculateBounds();
-};
+// ---- textures -----------------------------------------------------------------------------------
 
 enum class TextureFormat { RGBA32 };
 enum class TextureWrapMode { Repeat, Clamp };
