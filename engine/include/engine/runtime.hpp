@@ -415,7 +415,6 @@ private:
     bool started_ = false;
     bool stepping_ = false;
     int suppressWake_ = 0;
-    bool inStep11_ = false;
 };
 
 // Current-runtime shortcuts for components.

@@ -1,0 +1,160 @@
+// Lifecycle: awake, enable, start queues, activation of trees and the per-callback dispatch.
+#include "runtime_internal.hpp"
+
+namespace engine {
+
+void Runtime::queueStart(Component& c) {
+    if (!c.isBehaviour_) return;
+    auto& b = static_cast<Behaviour&>(c);
+    b.enabledFrame_ = frameCount_;
+    if (b.started_ || b.startQueued_) return;
+    b.startQueued_ = true;
+    pendingStarts_.push_back(Ref<Behaviour>(&b));
+}
+
+void Runtime::componentAttached(Component& c) {
+    orderDirty_ = true;
+    if (suppressWake_ > 0) return;
+    SceneObject& o = c.sceneObject();
+    Scene* s = o.scene();
+    if (s && s->prefabs_) return;
+    if (!o.activeInHierarchy()) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        detail::guarded("awake", &c, [&] { c.awake(); });
+    }
+    if (c.alive() && o.activeInHierarchy() && c.enabled_ && !c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        queueStart(c);
+        detail::guarded("onEnabled", &c, [&] { c.onEnabled(); });
+    }
+}
+
+void Runtime::activateTree(SceneObject& root) {
+    if (suppressWake_ > 0) return;
+    Scene* s = root.scene();
+    if (s && s->prefabs_) return;
+    std::vector<SceneObject*> list;
+    root.visit([&](const SceneObject& o) {
+        list.push_back(const_cast<SceneObject*>(&o));
+        return true;
+    }, false);
+    for (SceneObject* o : list) {
+        if (!o->alive() || !o->activeInHierarchy()) continue;
+        std::vector<Component*> comps;
+        for (auto& c : o->components_) comps.push_back(c.get());
+        for (Component* c : comps) {
+            if (!c->alive()) continue;
+            if (!o->activeInHierarchy()) break;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                detail::guarded("awake", c, [&] { c->awake(); });
+            }
+            // An awake that deactivated the object cancels this activation's onEnabled calls.
+            if (!o->activeInHierarchy()) break;
+            if (c->enabled_ && !c->enabledCalled_ && c->alive()) {
+                c->enabledCalled_ = true;
+                queueStart(*c);
+                detail::guarded("onEnabled", c, [&] { c->onEnabled(); });
+            }
+        }
+    }
+}
+
+void Runtime::deactivateTree(SceneObject& root) {
+    std::vector<SceneObject*> list;
+    root.visit([&](const SceneObject& o) {
+        list.push_back(const_cast<SceneObject*>(&o));
+        return true;
+    }, true);
+    for (SceneObject* o : list) {
+        if (!o->alive()) continue;
+        std::vector<Component*> comps;
+        for (auto& c : o->components_) comps.push_back(c.get());
+        for (Component* c : comps) {
+            if (c->enabledCalled_ && !o->activeInHierarchy()) {
+                c->enabledCalled_ = false;
+                detail::guarded("onDisabled", c, [&] { c->onDisabled(); });
+            }
+        }
+        if (!o->activeInHierarchy())
+            for (Component* c : comps)
+                if (c->isBehaviour_) static_cast<Behaviour*>(c)->stopAllRoutines();
+    }
+}
+
+void Runtime::enableBehaviour(Behaviour& b, bool value) {
+    if (b.enabled_ == value) return;
+    b.enabled_ = value;
+    if (value) {
+        if (suppressWake_ == 0 && b.awoken_ && !b.enabledCalled_ && b.sceneObject().activeInHierarchy()) {
+            b.enabledCalled_ = true;
+            queueStart(b);
+            detail::guarded("onEnabled", &b, [&] { b.onEnabled(); });
+        }
+    } else if (b.enabledCalled_) {
+        b.enabledCalled_ = false;
+        detail::guarded("onDisabled", &b, [&] { b.onDisabled(); });
+    }
+}
+
+bool Runtime::receivesCallbacks(const Behaviour& b) {
+    // An enabled behaviour whose onEnabled ran is alive (destruction runs onDisabled, which
+    // clears the flag) and on an object active in the hierarchy; only a pending destruction of
+    // an ancestor needs the walk up the parents.
+    if (!(b.started_ && b.enabled_ && b.enabledCalled_ && !b.marked_)) return false;
+    return !g_current || g_current->markedObjects_ == 0 || b.sceneObject().activeAndKept();
+}
+
+void Runtime::rebuildOrder() {
+    if (dispatchDepth_ > 0) {
+        // A pass is walking the current lists: it keeps them, and later passes get new ones.
+        heldOrders_.push_back(std::move(order_));
+        order_ = std::make_unique<Orders>();
+    }
+    Orders& o = *order_;
+    o.all.clear();
+    o.fixed.clear();
+    o.update.clear();
+    o.late.clear();
+    auto add = [&](Scene& s) {
+        for (SceneObject* r : s.roots_)
+            if (r->alive())
+                r->visit([&](const SceneObject& obj) {
+                    for (auto& c : obj.components_)
+                        if (c->isBehaviour_) {
+                            auto* b = static_cast<Behaviour*>(c.get());
+                            o.all.push_back(b);
+                            std::uint8_t calls = b->frameCallbacks();
+                            if (calls & Behaviour::kFixedUpdate) o.fixed.push_back(b);
+                            if (calls & Behaviour::kUpdate) o.update.push_back(b);
+                            if (calls & Behaviour::kLateUpdate) o.late.push_back(b);
+                        }
+                    return true;
+                });
+    };
+    for (Scene* s : loaded_) add(*s);
+    add(*persistent_);
+    orderDirty_ = false;
+}
+
+const std::vector<Behaviour*>& Runtime::behaviours() {
+    if (orderDirty_) rebuildOrder();
+    return order_->all;
+}
+
+// Walks the dispatch list as it was when the pass began: what is added during the pass waits
+// for the next one, what is removed or switched off is skipped by the check before each call.
+void Runtime::dispatch(std::vector<Behaviour*> Orders::*list, void (Behaviour::*fn)(), const char* what) {
+    if (orderDirty_) rebuildOrder();
+    const std::vector<Behaviour*>& pass = (*order_).*list;
+    ++dispatchDepth_;
+    const std::size_t n = pass.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = pass[i];
+        if (receivesCallbacks(*b)) detail::guarded(what, b, [&] { (b->*fn)(); });
+    }
+    if (--dispatchDepth_ == 0) heldOrders_.clear();
+}
+
+}  // namespace engine

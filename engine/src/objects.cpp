@@ -1,0 +1,340 @@
+// Objects: creation, copies (instantiate), destruction and lookups.
+#include "runtime_internal.hpp"
+
+namespace engine {
+
+SceneObject* Runtime::newObject(const std::string& name, bool rect) {
+    auto o = std::make_unique<SceneObject>(*this, name, rect);
+    SceneObject* raw = o.get();
+    objects_.emplace(raw->instanceId(), std::move(o));
+    orderDirty_ = true;
+    return raw;
+}
+
+SceneObject* Runtime::createObject(const std::string& name, SceneObject* parent, bool rectTransform) {
+    Scene* s = parent ? parent->scene() : active_;
+    if (!s) {
+        s = makeScene("Untitled");
+        s->loaded_ = true;
+        loaded_.push_back(s);
+        active_ = s;
+    }
+    return s->createObject(name, parent, rectTransform);
+}
+
+SceneObject* Runtime::createPrefab(const std::string& name, SceneObject* parent) {
+    return prefabs_->createObject(name, parent);
+}
+
+class CopyMap : public Remap {
+public:
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    SceneObject* object(SceneObject* src) const override {
+        auto it = objects.find(src);
+        return it == objects.end() ? nullptr : it->second;
+    }
+    Component* component(Component* src) const override {
+        auto it = components.find(src);
+        return it == components.end() ? nullptr : it->second;
+    }
+};
+
+SceneObject* Runtime::copyTree(const SceneObject& src, SceneObject* parentCopy, CopyMap& map, bool root) {
+    SceneObject* o = newObject(root ? src.name() + "(Clone)" : src.name(),
+                               dynamic_cast<const RectTransform*>(src.transform_) != nullptr);
+    if (parentCopy) {
+        o->transform_->parent_ = parentCopy->transform_;
+        parentCopy->transform_->children_.push_back(o->transform_);
+    }
+    o->tag_ = src.tag_;
+    o->layer_ = src.layer_;
+    o->activeSelf_ = src.activeSelf_;
+    o->transform_->localPos_ = src.transform_->localPos_;
+    o->transform_->localRot_ = src.transform_->localRot_;
+    o->transform_->localScale_ = src.transform_->localScale_;
+    map.objects[&src] = o;
+    map.components[src.transform_] = o->transform_;
+    map.pairs.emplace_back(src.transform_, o->transform_);
+    for (auto& c : src.components_) {
+        if (c.get() == src.transform_) continue;
+        const TypeInfo& t = c->type();
+        if (!t.factory) continue;
+        auto copy = t.factory();
+        copy->enabled_ = c->enabled_;
+        Component* raw = copy.get();
+        o->attach(std::move(copy));
+        map.components[c.get()] = raw;
+        map.pairs.emplace_back(c.get(), raw);
+    }
+    for (Transform* child : src.transform_->children_) copyTree(child->sceneObject(), o, map, false);
+    return o;
+}
+
+SceneObject* Runtime::instantiate(const SceneObject& tmpl, std::optional<Vec3> position, std::optional<Quat> rotation,
+                                  SceneObject* parent) {
+    if (!tmpl.alive()) {
+        log::engineWrite(log::Level::Error, "The object to instantiate is gone");
+        return nullptr;
+    }
+    ++suppressWake_;
+    CopyMap map;
+    SceneObject* copy = copyTree(tmpl, nullptr, map, true);
+    for (auto& [src, dst] : map.pairs)
+        for (const FieldInfo* f : src->type().allFields())
+            detail::guarded("field copy", dst, [&] { f->copy(*dst, *src, map); });
+    Transform& t = *copy->transform_;
+    if (parent) {
+        t.parent_ = parent->transform_;
+        parent->transform_->children_.push_back(&t);
+    } else {
+        Scene* s = active_;
+        if (!s) {
+            s = makeScene("Untitled");
+            s->loaded_ = true;
+            loaded_.push_back(s);
+            active_ = s;
+        }
+        copy->rootScene_ = s;
+        s->roots_.push_back(copy);
+        t.localPos_ = tmpl.transform_->position();
+        t.localRot_ = tmpl.transform_->rotation();
+    }
+    if (position) t.setPosition(*position);
+    if (rotation) t.setRotation(*rotation);
+    --suppressWake_;
+    orderDirty_ = true;
+    if (copy->activeInHierarchy()) activateTree(*copy);
+    return copy;
+}
+
+int Runtime::componentIndex(const Component& c) const {
+    auto& comps = c.sceneObject().components();
+    for (std::size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) return static_cast<int>(i);
+    return -1;
+}
+
+void Runtime::destroy(SceneObject* obj, double delay) {
+    if (!obj || !obj->alive()) return;
+    if (delay <= 0.0 && !obj->marked_) {
+        obj->marked_ = true;
+        ++markedObjects_;
+    }
+    pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(obj)), obj, nullptr, time() + delay});
+}
+
+void Runtime::destroy(Component* comp, double delay) {
+    if (!comp || !comp->alive()) return;
+    if (dynamic_cast<Transform*>(comp)) {
+        log::engineWrite(log::Level::Error, "A transform cannot be destroyed; destroy its object instead", &comp->sceneObject());
+        return;
+    }
+    if (delay <= 0.0) comp->marked_ = true;
+    pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(comp)), nullptr, comp, time() + delay});
+}
+
+bool Runtime::hasLiveChildren(const SceneObject& obj) const {
+    for (Transform* k : obj.transform_->children_)
+        if (k->sceneObject().alive()) return true;
+    return false;
+}
+
+void Runtime::endDestroyBatch() {
+    if (--destroyBatch_ > 0) return;
+    auto dead = [](auto* p) { return !p->alive(); };
+    for (Transform* p : parentsWithDead_) {
+        std::erase_if(p->children_, [&](Transform* t) { return dead(&t->sceneObject()); });
+        p->deadChildren_ = false;
+    }
+    parentsWithDead_.clear();
+    for (Scene* s : scenesWithDead_) {
+        std::erase_if(s->roots_, dead);
+        s->deadRoots_ = false;
+    }
+    scenesWithDead_.clear();
+}
+
+void Runtime::destroyObjectNow(SceneObject& obj) {
+    if (!obj.alive()) return;
+    ++destroyBatch_;
+    // Children first. Components and children added by the callbacks are torn down in a
+    // further round, so each of them gets its onDisabled/onDestroyed too; after a few rounds,
+    // what is still being added is no longer woken, which ends any chain.
+    std::vector<Component*> done;
+    int suppressed = 0;
+    for (int round = 0;; ++round) {
+        if (round == kTeardownRounds) {
+            ++suppressWake_;
+            suppressed = 1;
+        }
+        auto kids = obj.transform_->children_;
+        for (Transform* k : kids) destroyObjectNow(k->sceneObject());
+        std::vector<Component*> comps;
+        for (auto& c : obj.components_)
+            if (std::find(done.begin(), done.end(), c.get()) == done.end()) comps.push_back(c.get());
+        if (comps.empty() && !hasLiveChildren(obj)) break;
+        done.insert(done.end(), comps.begin(), comps.end());
+        for (Component* c : comps)
+            if (c->alive() && c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                detail::guarded("onDisabled", c, [&] { c->onDisabled(); });
+            }
+        for (Component* c : comps)
+            if (c->alive() && c->awoken_ && c != obj.transform_)
+                detail::guarded("onDestroyed", c, [&] { c->onDestroyed(); });
+        for (Component* c : comps)
+            if (c->alive() && c->isBehaviour_) {
+                auto& b = static_cast<Behaviour&>(*c);
+                b.stopAllRoutines();
+                cancelInvokes(b, nullptr);
+            }
+    }
+    suppressWake_ -= suppressed;
+    eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
+    for (auto& c : obj.components_) c->liveness()->alive = false;
+    obj.liveness()->alive = false;
+    if (obj.marked_) --markedObjects_;
+    if (Transform* p = obj.transform_->parent_) {
+        if (!p->deadChildren_) {
+            p->deadChildren_ = true;
+            parentsWithDead_.push_back(p);
+        }
+        obj.transform_->parent_ = nullptr;
+    } else if (Scene* s = obj.rootScene_) {
+        if (!s->deadRoots_) {
+            s->deadRoots_ = true;
+            scenesWithDead_.push_back(s);
+        }
+    }
+    releaseObject(obj);
+    orderDirty_ = true;
+    endDestroyBatch();
+}
+
+void Runtime::releaseObject(SceneObject& obj) {
+    auto it = objects_.find(obj.instanceId());
+    if (it != objects_.end()) {
+        graveyard_.push_back(std::move(it->second));
+        objects_.erase(it);
+    }
+}
+
+void Runtime::destroyComponentNow(Component& c) {
+    if (!c.alive()) return;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        detail::guarded("onDisabled", &c, [&] { c.onDisabled(); });
+    }
+    if (c.awoken_) detail::guarded("onDestroyed", &c, [&] { c.onDestroyed(); });
+    if (c.isBehaviour_) {
+        auto& b = static_cast<Behaviour&>(c);
+        b.stopAllRoutines();
+        cancelInvokes(b, nullptr);
+    }
+    c.liveness()->alive = false;
+    auto& comps = c.object_->components_;
+    for (auto it = comps.begin(); it != comps.end(); ++it)
+        if (it->get() == &c) {
+            componentGraveyard_.push_back(std::move(*it));
+            comps.erase(it);
+            break;
+        }
+    orderDirty_ = true;
+}
+
+void Runtime::forEachInScene(const Scene& s, const std::function<bool(SceneObject&)>& fn) const {
+    auto roots = s.roots_;
+    bool go = true;
+    for (SceneObject* r : roots) {
+        if (!go) return;
+        if (!r->alive()) continue;
+        r->visit([&](const SceneObject& o) {
+            go = fn(const_cast<SceneObject&>(o));
+            return go;
+        });
+    }
+}
+
+void Runtime::forEachObject(const std::function<bool(SceneObject&)>& fn) const {
+    bool go = true;
+    auto wrap = [&](SceneObject& o) {
+        go = fn(o);
+        return go;
+    };
+    for (Scene* s : loaded_) {
+        forEachInScene(*s, wrap);
+        if (!go) return;
+    }
+    forEachInScene(*persistent_, wrap);
+}
+
+SceneObject* Runtime::find(const std::string& name) const {
+    SceneObject* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (o.name() == name && o.activeInHierarchy()) {
+            found = &o;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+SceneObject* Runtime::findWithTag(const std::string& tag) const {
+    SceneObject* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (o.tag() == tag && o.activeInHierarchy()) {
+            found = &o;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::vector<SceneObject*> Runtime::findAllWithTag(const std::string& tag) const {
+    std::vector<SceneObject*> out;
+    forEachObject([&](SceneObject& o) {
+        if (o.tag() == tag && o.activeInHierarchy()) out.push_back(&o);
+        return true;
+    });
+    return out;
+}
+
+std::vector<SceneObject*> Runtime::allActiveObjects() const {
+    std::vector<SceneObject*> out;
+    forEachObject([&](SceneObject& o) {
+        if (o.activeInHierarchy()) out.push_back(&o);
+        return true;
+    });
+    return out;
+}
+
+SceneObject* Runtime::findByPath(const std::string& path) const {
+    std::vector<std::string> parts;
+    std::stringstream ss(path);
+    std::string part;
+    while (std::getline(ss, part, '/'))
+        if (!part.empty()) parts.push_back(part);
+    if (parts.empty()) return nullptr;
+    std::vector<Scene*> scenes = loaded_;
+    scenes.push_back(persistent_);
+    for (Scene* s : scenes)
+        for (SceneObject* r : s->roots_) {
+            if (!r->alive() || r->name() != parts[0]) continue;
+            SceneObject* cur = r;
+            for (std::size_t i = 1; cur && i < parts.size(); ++i) cur = cur->findChild(parts[i]);
+            if (cur) return cur;
+        }
+    return nullptr;
+}
+
+std::string Runtime::pathOf(const SceneObject& obj) {
+    std::string p = obj.name();
+    for (Transform* t = obj.transform().parent(); t; t = t->parent()) p = t->sceneObject().name() + "/" + p;
+    return p;
+}
+
+}  // namespace engine
