@@ -45,6 +45,7 @@ asan:
 bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@for b in ./build/release/bin/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@sed -n '/^## Figures/,$$p' bench/README.md
 
 clean:
 	rm -rf build

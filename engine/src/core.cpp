@@ -115,13 +115,17 @@ const FieldInfo* TypeInfo::findField(const std::string& field) const {
     return nullptr;
 }
 
-std::vector<const FieldInfo*> TypeInfo::allFields() const {
+const std::vector<const FieldInfo*>& TypeInfo::allFields() const {
+    std::size_t count = 0;
+    for (const TypeInfo* t = this; t; t = t->base) count += t->fields.size();
+    if (count == allFieldsCount_) return allFields_;
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
-    std::vector<const FieldInfo*> out;
+    allFields_.clear();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const FieldInfo& f : (*it)->fields) out.push_back(&f);
-    return out;
+        for (const FieldInfo& f : (*it)->fields) allFields_.push_back(&f);
+    allFieldsCount_ = count;
+    return allFields_;
 }
 
 const TypeInfo* findType(const std::string& name) {

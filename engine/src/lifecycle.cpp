@@ -39,9 +39,10 @@ void Runtime::activateTree(SceneObject& root) {
         list.push_back(const_cast<SceneObject*>(&o));
         return true;
     }, false);
+    std::vector<Component*> comps;
     for (SceneObject* o : list) {
         if (!o->alive() || !o->activeInHierarchy()) continue;
-        std::vector<Component*> comps;
+        comps.clear();
         for (auto& c : o->components_) comps.push_back(c.get());
         for (Component* c : comps) {
             if (!c->alive()) continue;
@@ -67,9 +68,10 @@ void Runtime::deactivateTree(SceneObject& root) {
         list.push_back(const_cast<SceneObject*>(&o));
         return true;
     }, true);
+    std::vector<Component*> comps;
     for (SceneObject* o : list) {
         if (!o->alive()) continue;
-        std::vector<Component*> comps;
+        comps.clear();
         for (auto& c : o->components_) comps.push_back(c.get());
         for (Component* c : comps) {
             if (c->enabledCalled_ && !o->activeInHierarchy()) {

@@ -26,18 +26,27 @@ SceneObject* Runtime::createPrefab(const std::string& name, SceneObject* parent)
     return prefabs_->createObject(name, parent);
 }
 
+// Source → copy, for the objects and components of a copied tree; looked up by binary search
+// once the copy is made, so that copying allocates per tree rather than per entry.
 class CopyMap : public Remap {
 public:
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    SceneObject* object(SceneObject* src) const override {
-        auto it = objects.find(src);
-        return it == objects.end() ? nullptr : it->second;
+    std::vector<std::pair<const SceneObject*, SceneObject*>> objects;
+    std::vector<std::pair<const Component*, Component*>> pairs;  // in copy order
+    std::vector<std::pair<const Component*, Component*>> sorted;
+    void seal() {
+        std::sort(objects.begin(), objects.end());
+        sorted = pairs;
+        std::sort(sorted.begin(), sorted.end());
     }
-    Component* component(Component* src) const override {
-        auto it = components.find(src);
-        return it == components.end() ? nullptr : it->second;
+    SceneObject* object(SceneObject* src) const override { return lookup(objects, src); }
+    Component* component(Component* src) const override { return lookup(sorted, src); }
+
+private:
+    template <class K, class V>
+    static V* lookup(const std::vector<std::pair<const K*, V*>>& list, const K* key) {
+        auto it = std::lower_bound(list.begin(), list.end(), key,
+                                   [](const auto& e, const K* k) { return std::less<const K*>()(e.first, k); });
+        return it != list.end() && it->first == key ? it->second : nullptr;
     }
 };
 
@@ -54,9 +63,10 @@ SceneObject* Runtime::copyTree(const SceneObject& src, SceneObject* parentCopy, 
     o->transform_->localPos_ = src.transform_->localPos_;
     o->transform_->localRot_ = src.transform_->localRot_;
     o->transform_->localScale_ = src.transform_->localScale_;
-    map.objects[&src] = o;
-    map.components[src.transform_] = o->transform_;
+    map.objects.emplace_back(&src, o);
     map.pairs.emplace_back(src.transform_, o->transform_);
+    o->components_.reserve(src.components_.size());
+    o->transform_->children_.reserve(src.transform_->children_.size());
     for (auto& c : src.components_) {
         if (c.get() == src.transform_) continue;
         const TypeInfo& t = c->type();
@@ -65,7 +75,6 @@ SceneObject* Runtime::copyTree(const SceneObject& src, SceneObject* parentCopy, 
         copy->enabled_ = c->enabled_;
         Component* raw = copy.get();
         o->attach(std::move(copy));
-        map.components[c.get()] = raw;
         map.pairs.emplace_back(c.get(), raw);
     }
     for (Transform* child : src.transform_->children_) copyTree(child->sceneObject(), o, map, false);
@@ -81,6 +90,7 @@ SceneObject* Runtime::instantiate(const SceneObject& tmpl, std::optional<Vec3> p
     ++suppressWake_;
     CopyMap map;
     SceneObject* copy = copyTree(tmpl, nullptr, map, true);
+    map.seal();
     for (auto& [src, dst] : map.pairs)
         for (const FieldInfo* f : src->type().allFields())
             detail::guarded("field copy", dst, [&] { f->copy(*dst, *src, map); });

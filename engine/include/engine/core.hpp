@@ -207,7 +207,12 @@ struct TypeInfo {
     // Most derived first, so overriding registrations win.
     const OperationInfo* findOperation(const std::string& op, std::optional<ArgKind> kind = {}) const;
     const FieldInfo* findField(const std::string& field) const;
-    std::vector<const FieldInfo*> allFields() const;  // base fields first, declaration order
+    // Base fields first, declaration order; kept until a type of the chain registers more.
+    const std::vector<const FieldInfo*>& allFields() const;
+
+private:
+    mutable std::vector<const FieldInfo*> allFields_;
+    mutable std::size_t allFieldsCount_ = static_cast<std::size_t>(-1);
 };
 
 const TypeInfo* findType(const std::string& name);
