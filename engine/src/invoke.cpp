@@ -52,11 +52,13 @@ void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double del
 void Runtime::freeInvoke(std::uint32_t slot) {
     Invocation& inv = invokes_[slot];
     if (!inv.ownerKey) return;
-    auto& list = inv.ownerKey->invokeSlots_;
-    std::uint32_t last = list.back();
-    list[inv.ownerIndex] = last;
-    invokes_[last].ownerIndex = inv.ownerIndex;
-    list.pop_back();
+    if (inv.owner) {  // a freed owner's list went with it
+        auto& list = inv.ownerKey->invokeSlots_;
+        std::uint32_t last = list.back();
+        list[inv.ownerIndex] = last;
+        invokes_[last].ownerIndex = inv.ownerIndex;
+        list.pop_back();
+    }
     inv.ownerKey = nullptr;
     inv.owner.reset();
     inv.name.clear();
