@@ -83,6 +83,24 @@ private:
 };
 
 // A part of the engine that fills phases of the frame (physics, tweens, audio, ...).
+//
+// The frame, `Runtime::step()`, and what fills each of its twelve steps:
+//    1  input         Service::input: `Input` (keys, buttons, the mouse), the player's `ScriptDriver`
+//    2  start         the runtime: `start` of behaviours enabled since the last frame
+//    3  fixed steps   the runtime: `fixedUpdate`, then Service::fixedStep: `Physics` (bodies, contacts)
+//    4  update        the runtime: `update`, then Service::afterUpdate: `HandToolkit` (the held
+//                     grabbables' transformers)
+//    5  delayed calls the runtime (invoke.cpp)
+//    6  routines      the runtime (routine.cpp)
+//    7  tweens        Service::tweens: `Tweens`
+//    8  animation     Service::animation: `Animation` (animators, clip players), then
+//                     Service::navigation: `Navigation` (paths and agents)
+//    9  late update   the runtime: `lateUpdate`
+//   10  media         Service::media: `Media` (audio sources, video players), on unscaled time
+//   11  scene loads   the runtime (scenes.cpp): async operations advance, requested loads happen
+//   12  end of frame  the runtime: objects marked for destruction go, then Service::endOfFrame
+// `RenderSettings` and `PreferencesService` hold state and fill no step. Services are made on
+// first use (`Runtime::service<T>()`); within a step they run in the order they were made.
 class Service {
 public:
     explicit Service(Runtime& rt) : rt_(rt) {}
