@@ -50,7 +50,10 @@ void MovimientoAleatorioLocal::update() {
         transform().setLocalRotation(engine::math::slerp(transform().localRotation(), target, fraction));
     }
 
-    if (glm::distance(local, destinoLocal) < distanciaMinima) {
+    // On the goal counts as arrived too: moveTowards lands exactly, so an arrival distance of 0
+    // would otherwise hold the wanderer there for ever.
+    const float left = glm::distance(local, destinoLocal);
+    if (left < distanciaMinima || left == 0.0f) {
         enMovimiento = false;
         invoke("GenerarNuevoDestino", kRestSeconds);
     }

@@ -182,6 +182,16 @@ TEST_F(LocalWandering, UnderARotatedParentItStillFacesTheWayItMoves) {
     EXPECT_GT(glm::dot(t.forward(), worldHeading), 0.9999f);
 }
 
+TEST_F(LocalWandering, AnArrivalDistanceOfZeroStillCountsTheGoalAsReached) {
+    // The approach lands exactly on the goal, so a designer's 0 means "on the spot".
+    MovimientoAleatorioLocal* w = wanderer(Vec3(0, 0, 0), 3.0f, 1.0f);
+    w->distanciaMinima = 0.0f;
+    runFor(10.0);
+    const Vec3 before = w->transform().localPosition();
+    runFor(20.0);
+    EXPECT_NE(w->transform().localPosition(), before) << "it rested and went on to a new goal";
+}
+
 TEST_F(LocalWandering, DegenerateNumbersNeverGiveNonFiniteOrRunawayPositions) {
     for (float v : {NAN, INFINITY, -2.0f}) {
         rt_.reset();
