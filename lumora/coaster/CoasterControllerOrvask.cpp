@@ -1,6 +1,7 @@
 #include "coaster/CoasterControllerOrvask.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 using engine::ClipAnimation;
 using engine::Ref;
@@ -15,6 +16,10 @@ void setSpeedOfStates(ClipAnimation& anim, float speed) {
     for (engine::AnimationState* s : anim.states()) s->speed = speed;
 }
 
+// A delay that is not a finite number (scene data, or an endless offset from the table) would
+// leave the cart's clip time NaN for good: such a cart starts the track instead.
+float startOf(const AnimationDelay& d) { return std::isfinite(d.delay) ? d.delay : 0.0f; }
+
 }  // namespace
 
 // ---- AnimationDelay ------------------------------------------------------------------------------
@@ -25,7 +30,13 @@ void AnimationDelay::update() {
     ClipAnimation* anim = getComponent<ClipAnimation>();
     if (!anim) engine::log::debug("AnimationDelay: no clip animation on '" + objectName() + "'", this);
     else if (!anim->clip) engine::log::debug("AnimationDelay: no default clip on '" + objectName() + "'", this);
-    else if (engine::AnimationState* s = anim->state(anim->clip->name)) s->setTime(delay);
+    else if (engine::AnimationState* s = anim->state(anim->clip->name)) {
+        if (!std::isfinite(delay))
+            engine::log::warning("AnimationDelay on '" + objectName() + "': delay " + engine::text::general(delay) +
+                                     " is not a number of seconds; the cart starts at 0",
+                                 this);
+        s->setTime(startOf(*this));
+    }
     setEnabled(false);
 }
 
@@ -169,12 +180,16 @@ void CoasterControllerOrvask::Rewind() {
         ClipAnimation* anim = ref.get();
         AnimationDelay* d = anim ? anim->getComponent<AnimationDelay>() : nullptr;
         if (!d) continue;
-        for (engine::AnimationState* s : anim->states()) s->setTime(d->delay);
+        for (engine::AnimationState* s : anim->states()) s->setTime(startOf(*d));
     }
 }
 
 void CoasterControllerOrvask::FastForward(float time, bool normalizedTime) {
     if (!cartAnimations) return;
+    if (!std::isfinite(time)) {
+        engine::log::debug("FastForward skipped: " + engine::text::general(time) + " is not a time", this);
+        return;
+    }
     const std::vector<Ref<ClipAnimation>> carts = *cartAnimations;
     for (const Ref<ClipAnimation>& ref : carts) {
         ClipAnimation* anim = ref.get();
@@ -182,8 +197,8 @@ void CoasterControllerOrvask::FastForward(float time, bool normalizedTime) {
         if (!d) continue;
         // The normalized form adds the delay unscaled, as seconds.
         for (engine::AnimationState* s : anim->states()) {
-            if (normalizedTime) s->setNormalizedTime(d->delay + time);
-            else s->setTime(d->delay + time);
+            if (normalizedTime) s->setNormalizedTime(startOf(*d) + time);
+            else s->setTime(startOf(*d) + time);
         }
     }
 }

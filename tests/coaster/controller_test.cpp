@@ -165,6 +165,28 @@ TEST_F(RideTest, FastForwardAddsToEachCartsOwnDelay) {
     EXPECT_FLOAT_EQ(clipTime(*list[1]), 48.5f);
 }
 
+TEST_F(RideTest, DelaysAndTimesThatAreNotNumbersPutNoCartOffTheTrack) {
+    // A first cart whose delay is not a number, and a table whose offset is endless.
+    build(2, {NAN}, 1, [](CoasterControllerOrvask& c) { c.startDelay.at(1) = INFINITY; });
+    frames(2);
+    const auto list = carts();
+    ASSERT_EQ(list.size(), 2u);
+    for (const ClipAnimation* a : list) {
+        EXPECT_TRUE(std::isfinite(clipTime(*a))) << a->objectName();
+        // The clone's delay lands a frame after the build.
+        EXPECT_GT(a->transform().position().x, 0.0f) << a->objectName();
+        EXPECT_LE(a->transform().position().x, 2.0f * kFrame + 1e-3f) << a->objectName() << " starts the track";
+    }
+    ride->FastForward(NAN, false);
+    ride->FastForward(INFINITY, true);
+    ride->Rewind();
+    frames(1);
+    for (const ClipAnimation* a : list) {
+        EXPECT_TRUE(std::isfinite(clipTime(*a))) << a->objectName();
+        EXPECT_NEAR(a->transform().position().x, kFrame, 1e-3f) << a->objectName();
+    }
+}
+
 TEST_F(RideTest, AFirstTrainCartWithoutDelayKeepsItsPlaceButFollowsTheSpeed) {
     SceneObject* plain = nullptr;
     startWith([&](engine::Scene& s) {
