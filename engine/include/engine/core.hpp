@@ -13,19 +13,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/fwd.hpp"
 #include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
 
 namespace engine {
-
-class Runtime;
-class Scene;
-class SceneObject;
-class Component;
-class Behaviour;
-class Transform;
-struct TypeInfo;
 
 // Thrown when a null or dead reference is dereferenced; every dispatch boundary catches it.
 class MissingReference : public std::runtime_error {
