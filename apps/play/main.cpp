@@ -168,8 +168,12 @@ int main(int argc, char** argv) {
     driver.load(*script);
     double seconds = opt.seconds > 0.0 ? opt.seconds : exp->defaultSeconds;
     rt.start();
-    // A stopped game clock must not hold the player forever: real time bounds the run too.
-    while (rt.time() < seconds - 1e-9 && !driver.failure() && rt.unscaledTime() < seconds * 10.0 + 60.0) rt.step();
+    // A stopped game clock must not hold the player forever: real time bounds the run too. Game
+    // time summed over many frames drifts from the exact product, so the last frame is the one
+    // within half a frame of the length, not one more.
+    while (rt.time() < seconds - 0.5 * rt.frameDelta() * rt.timeScale() && !driver.failure() &&
+           rt.unscaledTime() < seconds * 10.0 + 60.0)
+        rt.step();
     // Orderly exit: unsaved preferences are written now, so a failure is printed.
     if (engine::preferences(rt).unsaved()) engine::preferences(rt).save();
     engine::log::setListener({});

@@ -86,6 +86,14 @@ TEST_F(PlayerOptions, TheEdgesOfTheRangesPlay) {
     }
 }
 
+// Game time summed frame by frame falls short of the exact length (1800 s at 25 fps by about
+// 1e-8 s): the run still ends on the length's own frame, not one later.
+TEST_F(PlayerOptions, ALengthPlaysExactlyItsFrames) {
+    Outcome r = play("shell --fps 25 --seconds 1800 --script " + path("ok.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("-- played 1800.000 s of game time in 45000 frames"), std::string::npos) << r.output;
+}
+
 // ---- memory of long sessions --------------------------------------------------------------------
 
 class LongSession : public support::EngineTest {};
