@@ -29,28 +29,13 @@
 #include "dressing/m8/GrabFreeTransformerWithFollow.hpp"
 #include "dressing/m8/LockPositionOnCollision.hpp"
 #include "dressing/m8/positiontest.hpp"
+#include "registry_table.hpp"
 
 namespace {
 
-// Scene data and event bindings reach these components by name: the serialized fields (in
-// declaration order, "+" public, "-" private) and the operations are their contract.
-struct Registered {
-    const engine::TypeInfo& type;
-    std::vector<std::string> fields;
-    std::vector<std::string> operations;
-};
-
-std::vector<std::string> fieldsOf(const engine::TypeInfo& t) {
-    std::vector<std::string> out;
-    for (const engine::FieldInfo* f : t.allFields()) out.push_back((f->isPublic ? "+" : "-") + f->name);
-    return out;
-}
-
-std::vector<std::string> operationsOf(const engine::TypeInfo& t) {
-    std::vector<std::string> out;
-    for (const engine::OperationInfo& op : t.operations) out.push_back(op.name);
-    return out;
-}
+using support::fieldsOf;
+using support::operationsOf;
+using support::Registered;
 
 TEST(DressingRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
     const std::vector<Registered> table = {
