@@ -27,31 +27,6 @@ void Runtime::start(const std::string& sceneName) {
     processSyncRequests();
 }
 
-void Runtime::runStarts() {
-    if (pendingStarts_.empty()) return;
-    std::vector<Ref<Behaviour>> batch;
-    batch.swap(pendingStarts_);
-    std::vector<Ref<Behaviour>> keep;
-    for (auto& ref : batch) {
-        Behaviour* b = ref.get();
-        if (!b || b->started_) continue;
-        if (b->marked_ || b->sceneObject().markedForDestruction()) {
-            b->startQueued_ = false;
-            continue;
-        }
-        // Enabled in an earlier frame: one enabled during this frame's input waits for the next.
-        if (b->enabled_ && b->enabledCalled_ && frameCount_ > b->enabledFrame_ && b->sceneObject().activeInHierarchy()) {
-            b->started_ = true;
-            b->startQueued_ = false;
-            detail::guarded("start", b, [&] { b->start(); });
-        } else {
-            keep.push_back(ref);
-        }
-    }
-    keep.insert(keep.end(), pendingStarts_.begin(), pendingStarts_.end());
-    pendingStarts_.swap(keep);
-}
-
 void Runtime::setTimeScale(float s) {
     if (!std::isfinite(s)) {
         log::engineWrite(log::Level::Error, "Time scale refused: not a finite number");

@@ -1,4 +1,7 @@
 // Lifecycle: awake, enable, start queues, activation of trees and the per-callback dispatch.
+// The lifecycle flags of components and behaviours (woken, enabled callbacks, start queued and
+// run, marked for destruction) are written here and nowhere else (a new object's transform is
+// born woken where the object is made).
 #include "runtime_internal.hpp"
 
 namespace engine {
@@ -12,6 +15,36 @@ void Runtime::queueStart(Component& c) {
     pendingStarts_.push_back(Ref<Behaviour>(&b));
 }
 
+void Runtime::wake(Component& c) {
+    if (c.awoken_) return;
+    c.awoken_ = true;
+    detail::guarded("awake", &c, [&] { c.awake(); });
+}
+
+void Runtime::callEnabled(Component& c) {
+    c.enabledCalled_ = true;
+    queueStart(c);
+    detail::guarded("onEnabled", &c, [&] { c.onEnabled(); });
+}
+
+void Runtime::callDisabled(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    detail::guarded("onDisabled", &c, [&] { c.onDisabled(); });
+}
+
+void Runtime::markForDestruction(SceneObject& obj) {
+    if (obj.marked_) return;
+    obj.marked_ = true;
+    ++markedObjects_;
+}
+
+void Runtime::markForDestruction(Component& c) { c.marked_ = true; }
+
+void Runtime::destructionDone(SceneObject& obj) {
+    if (obj.marked_) --markedObjects_;
+}
+
 void Runtime::componentAttached(Component& c) {
     orderDirty_ = true;
     if (suppressWake_ > 0) return;
@@ -19,15 +52,8 @@ void Runtime::componentAttached(Component& c) {
     Scene* s = o.scene();
     if (s && s->prefabs_) return;
     if (!o.activeInHierarchy()) return;
-    if (!c.awoken_) {
-        c.awoken_ = true;
-        detail::guarded("awake", &c, [&] { c.awake(); });
-    }
-    if (c.alive() && o.activeInHierarchy() && c.enabled_ && !c.enabledCalled_) {
-        c.enabledCalled_ = true;
-        queueStart(c);
-        detail::guarded("onEnabled", &c, [&] { c.onEnabled(); });
-    }
+    wake(c);
+    if (c.alive() && o.activeInHierarchy() && c.enabled_ && !c.enabledCalled_) callEnabled(c);
 }
 
 void Runtime::activateTree(SceneObject& root) {
@@ -47,17 +73,10 @@ void Runtime::activateTree(SceneObject& root) {
         for (Component* c : comps) {
             if (!c->alive()) continue;
             if (!o->activeInHierarchy()) break;
-            if (!c->awoken_) {
-                c->awoken_ = true;
-                detail::guarded("awake", c, [&] { c->awake(); });
-            }
+            wake(*c);
             // An awake that deactivated the object cancels this activation's onEnabled calls.
             if (!o->activeInHierarchy()) break;
-            if (c->enabled_ && !c->enabledCalled_ && c->alive()) {
-                c->enabledCalled_ = true;
-                queueStart(*c);
-                detail::guarded("onEnabled", c, [&] { c->onEnabled(); });
-            }
+            if (c->enabled_ && !c->enabledCalled_ && c->alive()) callEnabled(*c);
         }
     }
 }
@@ -74,10 +93,7 @@ void Runtime::deactivateTree(SceneObject& root) {
         comps.clear();
         for (auto& c : o->components_) comps.push_back(c.get());
         for (Component* c : comps) {
-            if (c->enabledCalled_ && !o->activeInHierarchy()) {
-                c->enabledCalled_ = false;
-                detail::guarded("onDisabled", c, [&] { c->onDisabled(); });
-            }
+            if (!o->activeInHierarchy()) callDisabled(*c);
         }
         if (!o->activeInHierarchy())
             for (Component* c : comps)
@@ -89,15 +105,36 @@ void Runtime::enableBehaviour(Behaviour& b, bool value) {
     if (b.enabled_ == value) return;
     b.enabled_ = value;
     if (value) {
-        if (suppressWake_ == 0 && b.awoken_ && !b.enabledCalled_ && b.sceneObject().activeInHierarchy()) {
-            b.enabledCalled_ = true;
-            queueStart(b);
-            detail::guarded("onEnabled", &b, [&] { b.onEnabled(); });
-        }
-    } else if (b.enabledCalled_) {
-        b.enabledCalled_ = false;
-        detail::guarded("onDisabled", &b, [&] { b.onDisabled(); });
+        if (suppressWake_ == 0 && b.awoken_ && !b.enabledCalled_ && b.sceneObject().activeInHierarchy())
+            callEnabled(b);
+    } else {
+        callDisabled(b);
     }
+}
+
+void Runtime::runStarts() {
+    if (pendingStarts_.empty()) return;
+    std::vector<Ref<Behaviour>> batch;
+    batch.swap(pendingStarts_);
+    std::vector<Ref<Behaviour>> keep;
+    for (auto& ref : batch) {
+        Behaviour* b = ref.get();
+        if (!b || b->started_) continue;
+        if (b->marked_ || b->sceneObject().markedForDestruction()) {
+            b->startQueued_ = false;
+            continue;
+        }
+        // Enabled in an earlier frame: one enabled during this frame's input waits for the next.
+        if (b->enabled_ && b->enabledCalled_ && frameCount_ > b->enabledFrame_ && b->sceneObject().activeInHierarchy()) {
+            b->started_ = true;
+            b->startQueued_ = false;
+            detail::guarded("start", b, [&] { b->start(); });
+        } else {
+            keep.push_back(ref);
+        }
+    }
+    keep.insert(keep.end(), pendingStarts_.begin(), pendingStarts_.end());
+    pendingStarts_.swap(keep);
 }
 
 bool Runtime::receivesCallbacks(const Behaviour& b) {

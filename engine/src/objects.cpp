@@ -128,10 +128,7 @@ int Runtime::componentIndex(const Component& c) const {
 
 void Runtime::destroy(SceneObject* obj, double delay) {
     if (!obj || !obj->alive()) return;
-    if (delay <= 0.0 && !obj->marked_) {
-        obj->marked_ = true;
-        ++markedObjects_;
-    }
+    if (delay <= 0.0) markForDestruction(*obj);
     pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(obj)), obj, nullptr, time() + delay});
 }
 
@@ -141,7 +138,7 @@ void Runtime::destroy(Component* comp, double delay) {
         log::engineWrite(log::Level::Error, "A transform cannot be destroyed; destroy its object instead", &comp->sceneObject());
         return;
     }
-    if (delay <= 0.0) comp->marked_ = true;
+    if (delay <= 0.0) markForDestruction(*comp);
     pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(comp)), nullptr, comp, time() + delay});
 }
 
@@ -187,10 +184,7 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
         if (comps.empty() && !hasLiveChildren(obj)) break;
         done.insert(done.end(), comps.begin(), comps.end());
         for (Component* c : comps)
-            if (c->alive() && c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                detail::guarded("onDisabled", c, [&] { c->onDisabled(); });
-            }
+            if (c->alive()) callDisabled(*c);
         for (Component* c : comps)
             if (c->alive() && c->awoken_ && c != obj.transform_)
                 detail::guarded("onDestroyed", c, [&] { c->onDestroyed(); });
@@ -205,7 +199,7 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
     eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
     for (auto& c : obj.components_) c->liveness()->alive = false;
     obj.liveness()->alive = false;
-    if (obj.marked_) --markedObjects_;
+    destructionDone(obj);
     if (Transform* p = obj.transform_->parent_) {
         if (!p->deadChildren_) {
             p->deadChildren_ = true;
@@ -233,10 +227,7 @@ void Runtime::releaseObject(SceneObject& obj) {
 
 void Runtime::destroyComponentNow(Component& c) {
     if (!c.alive()) return;
-    if (c.enabledCalled_) {
-        c.enabledCalled_ = false;
-        detail::guarded("onDisabled", &c, [&] { c.onDisabled(); });
-    }
+    callDisabled(c);
     if (c.awoken_) detail::guarded("onDestroyed", &c, [&] { c.onDestroyed(); });
     if (c.isBehaviour_) {
         auto& b = static_cast<Behaviour&>(c);

@@ -321,7 +321,14 @@ private:
     void advance(AsyncOperation& op);
     void completeUnload(AsyncOperation& op);
     void finishAsync(AsyncOperation& op);
+    // Lifecycle transitions: the only writers of the lifecycle flags.
     void queueStart(Component& c);
+    void wake(Component& c);
+    void callEnabled(Component& c);
+    void callDisabled(Component& c);
+    void markForDestruction(SceneObject& obj);
+    void markForDestruction(Component& c);
+    void destructionDone(SceneObject& obj);
     SceneObject* newObject(const std::string& name, bool rect);
     SceneObject* copyTree(const SceneObject& src, SceneObject* parentCopy, class CopyMap& map, bool root);
     Scene* makeScene(const std::string& name);

@@ -1,0 +1,152 @@
+#include "engine/scene_object.hpp"
+
+#include "engine/core.hpp"
+#include "engine/runtime.hpp"
+
+namespace engine {
+
+SceneObject::SceneObject(Runtime& rt, std::string name, bool rectTransform) : rt_(rt), name_(std::move(name)) {
+    std::unique_ptr<Component> t;
+    if (rectTransform) t = std::make_unique<RectTransform>();
+    else t = std::make_unique<Transform>();
+    transform_ = static_cast<Transform*>(t.get());
+    t->object_ = this;
+    t->awoken_ = true;  // transforms have no callbacks: born woken
+    components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setTag(const std::string& tag) {
+    if (!rt_.isTagDeclared(tag)) {
+        log::engineWrite(log::Level::Error, "Tag: " + tag + " is not defined.", this);
+        return;
+    }
+    tag_ = tag;
+}
+
+void SceneObject::setLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        log::engineWrite(log::Level::Error, "A layer must be in the range [0, 31].", this);
+        return;
+    }
+    layer_ = layer;
+}
+
+bool SceneObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (!t->sceneObject().activeSelf_) return false;
+    return true;
+}
+
+void SceneObject::setActive(bool value) {
+    if (value == activeSelf_) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = value;
+    bool now = activeInHierarchy();
+    if (now && !was) rt_.activateTree(*this);
+    else if (!now && was) rt_.deactivateTree(*this);
+}
+
+Scene* SceneObject::scene() const {
+    const Transform* t = transform_;
+    while (t->parent()) t = t->parent();
+    return t->sceneObject().rootScene_;
+}
+
+bool SceneObject::persistent() const {
+    Scene* s = scene();
+    return s && s->isPersistentScene();
+}
+
+bool SceneObject::activeAndKept() const {
+    for (const Transform* t = transform_; t; t = t->parent()) {
+        const SceneObject& o = t->sceneObject();
+        if (!o.activeSelf_ || o.marked_) return false;
+    }
+    return true;
+}
+
+bool SceneObject::markedForDestruction() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (t->sceneObject().marked_) return true;
+    return false;
+}
+
+bool SceneObject::preparePlacement(const TypeInfo& type) {
+    // A rule declared on a base holds for its subclasses too.
+    for (const TypeInfo* rule = &type; rule; rule = rule->base) {
+        if (!rule->unique) continue;
+        for (auto& c : components_) {
+            if (c->type().isA(*rule)) {
+                log::engineWrite(log::Level::Error,
+                                 "The component " + type.name + " can't be added because '" + name_ +
+                                     "' already contains one and it allows only one.",
+                                 this);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void SceneObject::addCompanions(const TypeInfo& type) {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = &type; t; t = t->base) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& c : (*it)->companions) c(*this);
+}
+
+Component* SceneObject::addComponent(const TypeInfo& type) {
+    if (!type.factory) {
+        log::engineWrite(log::Level::Error, "Cannot add abstract component " + type.name, this);
+        return nullptr;
+    }
+    if (!preparePlacement(type)) return nullptr;
+    addCompanions(type);
+    auto comp = type.factory();
+    Component* raw = comp.get();
+    attach(std::move(comp));
+    return raw;
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c) {
+    c->object_ = this;
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    rt_.componentAttached(ref);
+}
+
+SceneObject* SceneObject::findChild(const std::string& name) const {
+    Transform* t = transform_->find(name);
+    return t ? &t->sceneObject() : nullptr;
+}
+
+SceneObject* SceneObject::parentObject() const {
+    return transform_->parent() ? &transform_->parent()->sceneObject() : nullptr;
+}
+
+std::vector<SceneObject*> SceneObject::childObjects() const {
+    std::vector<SceneObject*> out;
+    for (Transform* c : transform_->children())
+        if (c->sceneObject().alive()) out.push_back(&c->sceneObject());
+    return out;
+}
+
+namespace {
+bool visitImpl(const SceneObject& o, const std::function<bool(const SceneObject&)>& fn, bool includeInactive) {
+    if (!o.alive()) return true;  // destroyed in a batch that has not left its lists yet
+    if (!includeInactive && !o.activeSelf()) return true;
+    if (!fn(o)) return false;
+    auto kids = o.transform().children();  // the visitor may change the hierarchy
+    for (Transform* c : kids)
+        if (!visitImpl(c->sceneObject(), fn, includeInactive)) return false;
+    return true;
+}
+}  // namespace
+
+void SceneObject::visit(const std::function<bool(const SceneObject&)>& fn, bool includeInactive) const {
+    visitImpl(*this, fn, includeInactive);
+}
+
+}  // namespace engine
