@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "actions.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/call.hpp"
 
 namespace scenes {
 
@@ -122,13 +122,6 @@ bool parseFloat(const std::string& s, float& out) {
     return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
 }
 
-bool parseInt(const std::string& s, int& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
 engine::Component* findComponent(engine::SceneObject& o, const std::string& typeName) {
     for (auto& c : o.components())
         for (const engine::TypeInfo* t = &c->type(); t; t = t->base)
@@ -157,53 +150,10 @@ bool callAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
         return false;
     }
     const std::string& argText = a.rest;
-    std::vector<const engine::OperationInfo*> candidates;
-    for (const engine::TypeInfo* t = &comp->type(); t; t = t->base)
-        for (auto& op : t->operations)
-            if (op.name == opName) candidates.push_back(&op);
-    if (candidates.empty()) {
-        error = typeName + " has no operation '" + opName + "'";
-        return false;
-    }
-    for (const engine::OperationInfo* op : candidates) {
-        engine::Arg arg;
-        bool ok = false;
-        switch (op->kind) {
-            case engine::ArgKind::None: ok = argText.empty(); break;
-            case engine::ArgKind::Bool:
-                if (argText == "true" || argText == "True") { arg = engine::Arg::of(true); ok = true; }
-                else if (argText == "false" || argText == "False") { arg = engine::Arg::of(false); ok = true; }
-                break;
-            case engine::ArgKind::Int: {
-                int v = 0;
-                if (parseInt(argText, v)) { arg = engine::Arg::of(v); ok = true; }
-                break;
-            }
-            case engine::ArgKind::Float: {
-                float v = 0;
-                if (parseFloat(argText, v)) { arg = engine::Arg::of(v); ok = true; }
-                break;
-            }
-            case engine::ArgKind::String:
-                if (!argText.empty()) { arg = engine::Arg::of(argText); ok = true; }
-                break;
-            case engine::ArgKind::Object:
-            case engine::ArgKind::Component:
-                if (!argText.empty()) {
-                    if (engine::SceneObject* o = rt.findByPath(argText)) {
-                        arg = engine::Arg::of(o);
-                        ok = true;
-                    }
-                }
-                break;
-            case engine::ArgKind::Asset: break;
-        }
-        if (!ok) continue;
-        const engine::OperationInfo* chosen = op;
-        engine::guarded("scripted call", comp, [&] { chosen->call(*comp, arg); });
-        return true;
-    }
-    error = "bad argument '" + argText + "' for " + typeName + "." + opName;
+    engine::CallResult r = engine::callByName(comp, opName, engine::Arg::text(argText), "scripted call");
+    if (r.ran()) return true;
+    if (r.status == engine::CallStatus::NoOperation) error = typeName + " has no operation '" + opName + "'";
+    else error = "bad argument '" + argText + "' for " + typeName + "." + opName;
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/call.hpp"
 #include "engine/events.hpp"
 
 namespace engine {
@@ -108,19 +109,8 @@ void deliverAnimationEvent(SceneObject& target, const AnimationEvent& event) {
     for (auto& ref : receivers) {
         Component* c = ref.get();
         if (!c) continue;
-        const TypeInfo& t = c->type();
-        const OperationInfo* op = nullptr;
-        Arg arg;
-        if (event.intParameter) {
-            if ((op = t.findOperation(event.functionName, ArgKind::Int))) arg = Arg::of(*event.intParameter);
-            else op = t.findOperation(event.functionName, ArgKind::None);
-        } else {
-            if (!(op = t.findOperation(event.functionName, ArgKind::None)))
-                if ((op = t.findOperation(event.functionName, ArgKind::Int))) arg = Arg::of(0);
-        }
-        if (!op) continue;
-        received = true;
-        guarded("animation event", c, [&] { op->call(*c, arg); });
+        const Arg arg = event.intParameter ? Arg::of(*event.intParameter) : Arg::none();
+        if (callByName(c, event.functionName, arg, "animation event", CallMatch::Loose).ran()) received = true;
     }
     if (!received)
         log::engineWrite(log::Level::Debug,

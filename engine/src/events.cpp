@@ -1,5 +1,6 @@
 #include "engine/events.hpp"
 
+#include "engine/call.hpp"
 #include "engine/runtime.hpp"
 
 namespace engine {
@@ -12,27 +13,23 @@ void logSkip(const char* what, const Object* context, const char* reason) {
 
 namespace engine::detail {
 
-const OperationInfo* resolveBinding(const Ref<Component>& target, const std::string& op, const Arg& constant,
-                                    bool dynamicAllowed, ArgKind dynamicKind) {
+CallResult resolveBinding(const Ref<Component>& target, const std::string& op, const Arg& constant,
+                          bool dynamicAllowed, ArgKind dynamicKind) {
     Component* c = target.get();
     if (!c) {
         log::engineWrite(log::Level::Error, "Event binding refused: no target for '" + op + "'");
-        return nullptr;
+        return {};
     }
-    const TypeInfo& t = c->type();
-    const OperationInfo* found = nullptr;
-    if (constant.kind != ArgKind::None) {
-        found = t.findOperation(op, constant.kind);
-        if (!found && constant.kind == ArgKind::Int) found = t.findOperation(op, ArgKind::Float);
-        if (!found && constant.kind == ArgKind::Object) found = t.findOperation(op, ArgKind::Component);
-        if (!found && constant.kind == ArgKind::Component) found = t.findOperation(op, ArgKind::Object);
-    } else {
-        found = t.findOperation(op, ArgKind::None);
-        if (!found && dynamicAllowed && dynamicKind != ArgKind::None) found = t.findOperation(op, dynamicKind);
+    CallResult found = resolveCall(c, op, constant);
+    if (!found.found() && constant.kind == ArgKind::None && dynamicAllowed && dynamicKind != ArgKind::None) {
+        // Without a constant, a one-argument operation receives the raised value.
+        Arg raised;
+        raised.kind = dynamicKind;
+        found = resolveCall(c, op, raised);
     }
-    if (!found) {
+    if (!found.found()) {
         log::engineWrite(log::Level::Error,
-                         "Event binding refused: " + t.name + " has no operation '" + op + "' taking " +
+                         "Event binding refused: " + c->type().name + " has no operation '" + op + "' taking " +
                              argKindName(constant.kind),
                          c);
     }

@@ -1,10 +1,12 @@
 // Delayed calls by operation name (invoke, invokeRepeating) and their cancelling.
 #include "runtime_internal.hpp"
 
+#include "engine/call.hpp"
+
 namespace engine {
 
 void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double delay, double period, bool repeating) {
-    const OperationInfo* info = owner.type().findOperation(op, ArgKind::None);
+    const OperationInfo* info = resolveCall(&owner, op, Arg::none()).operation;
     if (!info) {
         log::engineWrite(log::Level::Error, "Trying to invoke '" + op + "' on " + owner.type().name + ": no such operation",
                          &owner);
@@ -127,7 +129,7 @@ void Runtime::runDelayedCalls() {
         } else {
             freeInvoke(e.slot);
         }
-        detail::guarded("delayed call", owner, [&] { op->call(*owner, Arg{}); });
+        callOperation(*owner, *op, Arg::none(), "delayed call");
     }
     for (const DueEntry& e : invokeLater_) {
         invokeHeap_.push_back(e);

@@ -23,6 +23,7 @@ const char* argKindName(ArgKind k) {
         case ArgKind::Object: return "object";
         case ArgKind::Component: return "component";
         case ArgKind::Asset: return "asset";
+        case ArgKind::Text: return "text";
     }
     return "?";
 }
@@ -56,11 +57,12 @@ SceneObject* argObject(const Arg& a) {
 }
 Component* argComponent(const Arg& a, const std::type_info& want,
                         const std::function<Component*(SceneObject&)>& lookup) {
-    (void)want;
     if (a.kind == ArgKind::None) return nullptr;
     if (a.kind == ArgKind::Component) {
         Component* c = a.component.get();
         if (!c) return nullptr;
+        for (const TypeInfo* t = &c->type(); t; t = t->base)
+            if (t->type == std::type_index(want)) return c;
         // A component of another kind on the wanted object: take the wanted one from it.
         return lookup(c->sceneObject());
     }

@@ -8,14 +8,16 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/call.hpp"
 #include "engine/core.hpp"
 #include "engine/dispatch.hpp"
 
 namespace engine {
 
 namespace detail {
-const OperationInfo* resolveBinding(const Ref<Component>& target, const std::string& op,
-                                    const Arg& constant, bool dynamicAllowed, ArgKind dynamicKind);
+// Resolves a binding by the table of call.hpp; the result's argument is the constant to keep.
+CallResult resolveBinding(const Ref<Component>& target, const std::string& op, const Arg& constant,
+                          bool dynamicAllowed, ArgKind dynamicKind);
 bool objectOperationKnown(const std::string& op, const Arg& constant);
 void callObjectOperation(SceneObject& target, const std::string& op, const Arg& arg);
 
@@ -82,15 +84,14 @@ public:
     // Binds an operation by name; refused with an error when unknown or of the wrong kind.
     bool bind(Component* target, const std::string& operation, Arg constant = {}) {
         Ref<Component> ref(target);
-        const OperationInfo* op =
-            detail::resolveBinding(ref, operation, constant, true, detail::dynamicKindOf<Args...>());
-        if (!op) return false;
+        CallResult found = detail::resolveBinding(ref, operation, constant, true, detail::dynamicKindOf<Args...>());
+        if (!found.found()) return false;
         Binding b;
         b.component = ref;
         b.operation = operation;
-        b.dynamic = constant.kind == ArgKind::None && op->kind != ArgKind::None;
-        b.constant = std::move(constant);
-        b.op = op;
+        b.dynamic = constant.kind == ArgKind::None && found.operation->kind != ArgKind::None;
+        if (!b.dynamic) b.constant = std::move(found.argument);
+        b.op = found.operation;
         bindings_.push_back(std::move(b));
         return true;
     }
@@ -139,15 +140,11 @@ public:
                     log::engineWrite(log::Level::Debug, "Event binding skipped: target is gone");
                     continue;
                 }
-                detail::guarded("event binding", target, [&] {
-                    if (b.dynamic) {
-                        if constexpr (sizeof...(Args) == 1) {
-                            b.op->call(*target, detail::toArg(args...));
-                        }
-                    } else {
-                        b.op->call(*target, b.constant);
-                    }
-                });
+                if (b.dynamic) {
+                    if constexpr (sizeof...(Args) == 1) callOperation(*target, *b.op, detail::toArg(args...), "event binding");
+                } else {
+                    callOperation(*target, *b.op, b.constant, "event binding");
+                }
             } else if (SceneObject* o = b.object.get()) {
                 detail::guarded("event binding", o,
                                 [&] { detail::callObjectOperation(*o, b.operation, b.constant); });

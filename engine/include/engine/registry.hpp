@@ -17,7 +17,8 @@ namespace engine {
 
 // ---- arguments of operations called by name -------------------------------------------------
 
-enum class ArgKind { None, Bool, Int, Float, String, Object, Component, Asset };
+// Text: unparsed words from a person (the session's lines); a call by name parses them (call.hpp).
+enum class ArgKind { None, Bool, Int, Float, String, Object, Component, Asset, Text };
 const char* argKindName(ArgKind k);
 
 struct Arg {
@@ -37,6 +38,7 @@ struct Arg {
     static Arg of(float v) { Arg a; a.kind = ArgKind::Float; a.f = v; return a; }
     static Arg of(const char* v) { Arg a; a.kind = ArgKind::String; a.s = v; return a; }
     static Arg of(std::string v) { Arg a; a.kind = ArgKind::String; a.s = std::move(v); return a; }
+    static Arg text(std::string v) { Arg a; a.kind = ArgKind::Text; a.s = std::move(v); return a; }
     static Arg of(SceneObject* v);
     static Arg of(Component* v);
     template <class T>
@@ -62,6 +64,7 @@ struct OperationInfo {
     std::string name;
     ArgKind kind = ArgKind::None;
     std::type_index paramType = typeid(void);
+    std::type_index assetType = typeid(void);  // of an asset parameter
     std::function<void(Component&, const Arg&)> call;
 };
 
@@ -151,6 +154,7 @@ public:
         o.name = name;
         o.kind = Traits::kind;
         o.paramType = typeid(std::remove_cvref_t<P>);
+        if constexpr (Traits::kind == ArgKind::Asset) o.assetType = typeid(typename std::remove_cvref_t<P>::element_type);
         o.call = [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(Traits::convert(a)); };
         info_.operations.push_back(std::move(o));
         return *this;
