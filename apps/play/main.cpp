@@ -103,11 +103,11 @@ int main(int argc, char** argv) {
         } else if (a == "--seed") {
             if (!value(v) || !parseSeed(v, opt.seed)) return usageError("--seed needs a whole number >= 0");
         } else if (!a.empty() && a[0] == '-') {
-            return usageError("unknown option '" + scenes::printable(a) + "'");
+            return usageError("unknown option '" + session::printable(a) + "'");
         } else if (opt.experience.empty()) {
             opt.experience = a;
         } else {
-            return usageError("unexpected argument '" + scenes::printable(a) + "'");
+            return usageError("unexpected argument '" + session::printable(a) + "'");
         }
     }
     if (opt.list) {
@@ -116,12 +116,12 @@ int main(int argc, char** argv) {
     }
     if (opt.experience.empty()) return usageError("name an experience (see --list)");
     const scenes::Experience* exp = scenes::findExperience(opt.experience);
-    if (!exp) return usageError("unknown experience '" + scenes::printable(opt.experience) + "' (see --list)");
+    if (!exp) return usageError("unknown experience '" + session::printable(opt.experience) + "' (see --list)");
 
     std::string scriptText = exp->defaultScript;
     std::string scriptName = "default session";
     if (opt.script) {
-        const std::string shown = scenes::printable(*opt.script);
+        const std::string shown = session::printable(*opt.script);
         struct stat st {};
         if (::stat(opt.script->c_str(), &st) != 0) return usageError("cannot read script '" + shown + "'");
         if (!S_ISREG(st.st_mode)) return usageError("script '" + shown + "' is not a regular file");
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         scriptText = ss.str();
         scriptName = shown;
     }
-    scenes::ScriptError perr;
-    auto script = scenes::parseScript(scriptText, perr);
+    session::ScriptError perr;
+    auto script = session::parseScript(scriptText, perr);
     if (!script) {
         std::cerr << fmt::format("lumora-play: {}:{}: {}\n", scriptName, perr.line, perr.message);
         return kUsageError;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         engine::log::warning("Preferences kept for this run only: " + prefsProblem);
     }
     exp->setup(rt);
-    auto& driver = rt.service<scenes::ScriptDriver>();
+    auto& driver = rt.service<session::ScriptDriver>();
     driver.load(*script);
     double seconds = opt.seconds > 0.0 ? opt.seconds : exp->defaultSeconds;
     rt.start();

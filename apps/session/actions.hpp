@@ -6,7 +6,7 @@
 
 #include "script.hpp"
 
-namespace scenes {
+namespace session {
 
 using AddAction = std::function<void(const std::string& kind, int minWords, int maxWords, ActionHandler handler)>;
 
@@ -15,4 +15,4 @@ void addMouseActions(const AddAction& add);      // mouse
 void addTransformActions(const AddAction& add);  // turn
 void addPointerActions(const AddAction& add);    // click, hover
 
-}  // namespace scenes
+}  // namespace session

@@ -6,7 +6,7 @@
 #include "engine/input.hpp"
 #include "actions.hpp"
 
-namespace scenes {
+namespace session {
 namespace {
 
 bool keyAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) {
@@ -61,4 +61,4 @@ void addInputActions(const AddAction& add) {
     add("button", 2, 2, buttonAction);
 }
 
-}  // namespace scenes
+}  // namespace session

@@ -8,7 +8,7 @@
 #include "engine/input.hpp"
 #include "actions.hpp"
 
-namespace scenes {
+namespace session {
 namespace {
 
 bool number(const std::string& s, float& out) {
@@ -59,4 +59,4 @@ void addMouseActions(const AddAction& add) {
     add("mouse", 1, 3, mouseAction);  // move x y | down|up [button]
 }
 
-}  // namespace scenes
+}  // namespace session

@@ -9,7 +9,7 @@
 #include "actions.hpp"
 #include "engine/call.hpp"
 
-namespace scenes {
+namespace session {
 
 namespace {
 
@@ -289,4 +289,4 @@ void ScriptDriver::input() {
     }
 }
 
-}  // namespace scenes
+}  // namespace session

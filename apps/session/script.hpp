@@ -15,7 +15,7 @@
 
 #include "engine/engine.hpp"
 
-namespace scenes {
+namespace session {
 
 struct ScriptAction {
     int line = 0;
@@ -66,4 +66,4 @@ private:
     std::optional<ScriptError> failure_;
 };
 
-}  // namespace scenes
+}  // namespace session

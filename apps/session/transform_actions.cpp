@@ -6,7 +6,7 @@
 
 #include "actions.hpp"
 
-namespace scenes {
+namespace session {
 namespace {
 
 bool turnAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) {
@@ -32,4 +32,4 @@ bool turnAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
 
 void addTransformActions(const AddAction& add) { add("turn", 4, 4, turnAction); }
 
-}  // namespace scenes
+}  // namespace session

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool pointer(engine::Runtime& rt, const scenes::ScriptAction& a, std::string& error, bool click) {
+bool pointer(engine::Runtime& rt, const session::ScriptAction& a, std::string& error, bool click) {
     engine::SceneObject* target = rt.findByPath(a.words.at(0));
     if (!target) {
         error = "no object '" + a.words.at(0) + "'";
@@ -17,11 +17,11 @@ bool pointer(engine::Runtime& rt, const scenes::ScriptAction& a, std::string& er
 
 }  // namespace
 
-void scenes::addPointerActions(const AddAction& add) {
-    add("click", 1, 1, [](engine::Runtime& rt, const scenes::ScriptAction& a, std::string& e) {
+void session::addPointerActions(const AddAction& add) {
+    add("click", 1, 1, [](engine::Runtime& rt, const session::ScriptAction& a, std::string& e) {
         return pointer(rt, a, e, true);
     });
-    add("hover", 1, 1, [](engine::Runtime& rt, const scenes::ScriptAction& a, std::string& e) {
+    add("hover", 1, 1, [](engine::Runtime& rt, const session::ScriptAction& a, std::string& e) {
         return pointer(rt, a, e, false);
     });
 }

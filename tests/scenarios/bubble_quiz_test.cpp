@@ -92,7 +92,7 @@ protected:
 TEST_F(BubbleQuizSession, AWholeTimedQuizFromLeadInToTheEndWindow) {
     play("bubble-quiz");
     watch();
-    EXPECT_FALSE(rt().service<scenes::ScriptDriver>().failure().has_value());
+    EXPECT_FALSE(rt().service<session::ScriptDriver>().failure().has_value());
 
     // Lead-in: StartMechanic at 1.0, the countdown window one second later for 3 s.
     EXPECT_DOUBLE_EQ(firstSeen.at("CountdownPanel"), 2.0);

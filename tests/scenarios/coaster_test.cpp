@@ -83,7 +83,7 @@ protected:
 TEST_F(CoasterSession, TwoRidesWithAStandingRideBetween) {
     play("coaster");
     watch();
-    EXPECT_FALSE(rt().service<scenes::ScriptDriver>().failure().has_value());
+    EXPECT_FALSE(rt().service<session::ScriptDriver>().failure().has_value());
 
     // The carts run for half a second from their offsets, then stand until the start at 3.0.
     EXPECT_GT(speedAt(0.25), 1.0f);

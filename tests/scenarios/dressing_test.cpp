@@ -47,7 +47,7 @@ TEST_F(DressingSession, HubToHandWashingThroughTheAnchorsToTheBranchChoiceMoment
     EXPECT_NEAR(glm::distance(rig().position(), Vec3(3, 0, -2)), 0.0f, 1e-5f);
 
     runFor(seconds_ - 30.0);
-    auto& failure = rt().service<scenes::ScriptDriver>().failure();
+    auto& failure = rt().service<session::ScriptDriver>().failure();
     EXPECT_FALSE(failure.has_value()) << (failure ? failure->message : "");
 
     EXPECT_TRUE(inOrder({

@@ -25,7 +25,7 @@ TEST_F(IntervalQuizSession, PlaysAWholeGameWithQueuedNarrationAndTheFinalScore) 
         for (BubbleDefault* b : rt().findObjectsOfType<BubbleDefault>())
             if (known.insert(b->instanceId()).second) launches.push_back(rt().time());
     }
-    auto& failure = rt().service<scenes::ScriptDriver>().failure();
+    auto& failure = rt().service<session::ScriptDriver>().failure();
     EXPECT_FALSE(failure.has_value()) << (failure ? failure->message : "");
 
     // One flying bubble every 1.5 s from 6.0 (the game starts at 5.0) until the clear at 26.0.

@@ -45,7 +45,7 @@ protected:
 TEST_F(ScaleModelSession, ViewpointsLabelAndInteriorSkyInTheirOrder) {
     play("scale-model");
     const float walked = watch(seconds_);
-    EXPECT_FALSE(rt().service<scenes::ScriptDriver>().failure().has_value());
+    EXPECT_FALSE(rt().service<session::ScriptDriver>().failure().has_value());
     EXPECT_TRUE(inOrder({"Etiqueta Torre: visible", "Cielo: cielo_exterior", "Jugador movido a posición: 2",
                          "Etiqueta Torre: oculta", "Jugador movido a posición: 0", "Etiqueta Torre: visible",
                          "Jugador movido a posición: 1", "Etiqueta Torre: oculta", "Jugador movido a posición: 3",

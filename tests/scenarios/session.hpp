@@ -15,16 +15,16 @@ protected:
         const scenes::Experience* e = scenes::findExperience(name);
         ASSERT_NE(e, nullptr) << name;
         e->setup(rt());
-        scenes::ScriptError err;
-        auto script = scenes::parseScript(e->defaultScript, err);
+        session::ScriptError err;
+        auto script = session::parseScript(e->defaultScript, err);
         ASSERT_TRUE(script.has_value()) << err.line << ": " << err.message;
-        rt().service<scenes::ScriptDriver>().load(*script);
+        rt().service<session::ScriptDriver>().load(*script);
         rt().start();
         seconds_ = e->defaultSeconds;
     }
     void playToEnd() {
         runFor(seconds_);
-        auto& failure = rt().service<scenes::ScriptDriver>().failure();
+        auto& failure = rt().service<session::ScriptDriver>().failure();
         EXPECT_FALSE(failure.has_value()) << (failure ? failure->message : "");
     }
     // The texts, in order, must appear in the log in that order (others may come between).

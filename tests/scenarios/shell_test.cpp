@@ -38,13 +38,13 @@ TEST(Script, LinesAreCheckedAndErrorsNameTheLine) {
     for (Case c : {Case{"at 1 call A B.C\nat 2\n", 2, "expected"}, Case{"# c\n\nat -1 call A B.C\n", 3, "bad time"},
                    Case{"at 1 dance A\n", 1, "unknown action"}, Case{"at 1 move A 1 2\n", 1, "too few"},
                    Case{"after 1 call A B.C\n", 1, "expected"}}) {
-        scenes::ScriptError err;
-        EXPECT_FALSE(scenes::parseScript(c.text, err).has_value()) << c.text;
+        session::ScriptError err;
+        EXPECT_FALSE(session::parseScript(c.text, err).has_value()) << c.text;
         EXPECT_EQ(err.line, c.line) << c.text;
         EXPECT_NE(err.message.find(c.fragment), std::string::npos) << err.message;
     }
-    scenes::ScriptError err;
-    auto ok = scenes::parseScript("at 2 call A B.C some text\nat 1 move A 1 2 3\n", err);
+    session::ScriptError err;
+    auto ok = session::parseScript("at 2 call A B.C some text\nat 1 move A 1 2 3\n", err);
     ASSERT_TRUE(ok.has_value());
     ASSERT_EQ(ok->actions.size(), 2u);
     EXPECT_EQ(ok->actions[0].kind, "move");  // sorted by time
@@ -64,10 +64,10 @@ TEST_F(ScriptRun, UnknownObjectOperationOrArgumentStopsTheSession) {
                    Case{"at 0 call Loader Timer.Play", "no component"},
                    Case{"at 0 call Loader SceneAsynLoader.Nope", "no operation"},
                    Case{"at 0 call Loader SceneAsynLoader.LoadSceneIndex zero", "bad argument"}}) {
-        scenes::ScriptError err;
-        auto script = scenes::parseScript(c.line, err);
+        session::ScriptError err;
+        auto script = session::parseScript(c.line, err);
         ASSERT_TRUE(script);
-        auto& driver = rt().service<scenes::ScriptDriver>();
+        auto& driver = rt().service<session::ScriptDriver>();
         driver.load(*script);
         frames(1);
         ASSERT_TRUE(driver.failure().has_value()) << c.line;

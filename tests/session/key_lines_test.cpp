@@ -33,14 +33,14 @@ void KeyWatcher::describe(TypeBuilder<KeyWatcher>&) {}
 using InputTest = support::EngineTest;
 
 TEST_F(InputTest, ScriptedKeysBelongToTheFrameInWhichTheScriptFiresThem) {
-    scenes::ScriptError err;
-    auto script = scenes::parseScript("at 0.5 key Q down\nat 1 key q up\n", err);
+    session::ScriptError err;
+    auto script = session::parseScript("at 0.5 key Q down\nat 1 key q up\n", err);
     ASSERT_TRUE(script.has_value()) << err.message;
-    rt().service<scenes::ScriptDriver>().load(*script);
+    rt().service<session::ScriptDriver>().load(*script);
     KeyWatcher* w = nullptr;
     startWith([&](Scene& s) { w = s.createObject("Watcher")->addComponent<KeyWatcher>(); });
     frames(80);
-    EXPECT_FALSE(rt().service<scenes::ScriptDriver>().failure().has_value());
+    EXPECT_FALSE(rt().service<session::ScriptDriver>().failure().has_value());
     EXPECT_EQ(w->down, (std::vector<std::int64_t>{32}));
     EXPECT_EQ(w->up, (std::vector<std::int64_t>{64}));
     ASSERT_EQ(w->held.size(), 32u);
@@ -49,10 +49,10 @@ TEST_F(InputTest, ScriptedKeysBelongToTheFrameInWhichTheScriptFiresThem) {
 }
 
 TEST_F(InputTest, ScriptedKeysAreKeptUntilTheInputServiceExists) {
-    scenes::ScriptError err;
-    auto script = scenes::parseScript("at 0.25 key Space down\n", err);
+    session::ScriptError err;
+    auto script = session::parseScript("at 0.25 key Space down\n", err);
     ASSERT_TRUE(script.has_value());
-    rt().service<scenes::ScriptDriver>().load(*script);
+    rt().service<session::ScriptDriver>().load(*script);
     startWith([](Scene&) {});
     frames(16);
     ASSERT_EQ(rt().findService<Input>(), nullptr);
@@ -73,15 +73,15 @@ TEST_F(InputTest, BadKeyLinesNameWhatIsWrong) {
     for (const Case& c : {Case{{"Foo", "down"}, "unknown key 'Foo'"},
                           Case{{"Q", "sideways"}, "key Q: expected 'down' or 'up', got 'sideways'"},
                           Case{{"Q", "down", "now"}, "unexpected 'now' after key Q"}}) {
-        scenes::ScriptAction a;
+        session::ScriptAction a;
         a.kind = "key";
         a.words = c.words;
         std::string error;
-        EXPECT_FALSE(scenes::ScriptDriver::run(rt(), a, error));
+        EXPECT_FALSE(session::ScriptDriver::run(rt(), a, error));
         EXPECT_EQ(error, c.error);
     }
-    scenes::ScriptError err;
-    EXPECT_FALSE(scenes::parseScript("at 1 key Q\n", err).has_value());
+    session::ScriptError err;
+    EXPECT_FALSE(session::parseScript("at 1 key Q\n", err).has_value());
     EXPECT_EQ(err.message, "too few words for 'key'");
 }
 

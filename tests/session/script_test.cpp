@@ -36,9 +36,9 @@ void Clicker::describe(engine::TypeBuilder<Clicker>&) {}
 
 class ScriptTest : public support::EngineTest {
 protected:
-    scenes::ScriptAction parseOne(const std::string& line) {
-        scenes::ScriptError err;
-        auto script = scenes::parseScript(line, err);
+    session::ScriptAction parseOne(const std::string& line) {
+        session::ScriptError err;
+        auto script = session::parseScript(line, err);
         EXPECT_TRUE(script.has_value()) << line << ": " << err.message;
         if (!script || script->actions.empty()) return {};
         return script->actions.front();
@@ -51,7 +51,7 @@ TEST_F(ScriptTest, ScriptedClickAndHoverSurviveAHandlerThatAddsComponents) {
     for (const char* line : {"at 0 click Target\n", "at 0 hover Target\n"}) {
         first->toAdd = 40;  // enough to move the component list
         std::string error;
-        ASSERT_TRUE(scenes::ScriptDriver::run(rt(), parseOne(line), error)) << error;
+        ASSERT_TRUE(session::ScriptDriver::run(rt(), parseOne(line), error)) << error;
     }
     EXPECT_EQ(first->clicks, 1);
     EXPECT_EQ(first->enters, 1);
@@ -71,14 +71,14 @@ TEST_F(ScriptTest, TurnSetsLocalEulerAnglesAndRefusesBadAngles) {
         joint = s.createObject("Rodilla", parent);
     });
     std::string error;
-    ASSERT_TRUE(scenes::ScriptDriver::run(rt(), parseOne("at 0 turn Pierna/Rodilla 30 0 0\n"), error)) << error;
+    ASSERT_TRUE(session::ScriptDriver::run(rt(), parseOne("at 0 turn Pierna/Rodilla 30 0 0\n"), error)) << error;
     const engine::Vec3 e = joint->transform().localEulerAngles();
     EXPECT_NEAR(e.x, 30.0f, 1e-3f);
     EXPECT_NEAR(e.y, 0.0f, 1e-3f);
     for (const char* line : {"at 0 turn Pierna/Rodilla 30 x 0\n", "at 0 turn Pierna/Rodilla nan 0 0\n",
                              "at 0 turn Nadie 0 0 0\n"}) {
         error.clear();
-        EXPECT_FALSE(scenes::ScriptDriver::run(rt(), parseOne(line), error)) << line;
+        EXPECT_FALSE(session::ScriptDriver::run(rt(), parseOne(line), error)) << line;
         EXPECT_FALSE(error.empty()) << line;
     }
     EXPECT_NEAR(joint->transform().localEulerAngles().x, 30.0f, 1e-3f) << "refused lines change nothing";
@@ -86,9 +86,9 @@ TEST_F(ScriptTest, TurnSetsLocalEulerAnglesAndRefusesBadAngles) {
 
 // ---- one grammar for every line kind -----------------------------------------------------------
 
-scenes::ScriptError parseError(const std::string& text) {
-    scenes::ScriptError err;
-    EXPECT_FALSE(scenes::parseScript(text, err).has_value()) << text;
+session::ScriptError parseError(const std::string& text) {
+    session::ScriptError err;
+    EXPECT_FALSE(session::parseScript(text, err).has_value()) << text;
     return err;
 }
 
@@ -123,8 +123,8 @@ TEST(ScriptGrammar, AHashAfterBlanksStartsACommentOnEveryKindAndQuotesKeepOne) {
                           Case{"at 1 call A B.Say \"say \\\"hi\\\" \\\\ bye\"", {"A", "B.Say", "say \"hi\" \\ bye"},
                                "say \"hi\" \\ bye"},
                           Case{"at 1 click Panel#2", {"Panel#2"}, ""}}) {
-        scenes::ScriptError err;
-        auto script = scenes::parseScript(c.line, err);
+        session::ScriptError err;
+        auto script = session::parseScript(c.line, err);
         ASSERT_TRUE(script.has_value()) << c.line << ": " << err.message;
         ASSERT_EQ(script->actions.size(), 1u) << c.line;
         EXPECT_EQ(script->actions[0].words, c.words) << c.line;
@@ -135,8 +135,8 @@ TEST(ScriptGrammar, AHashAfterBlanksStartsACommentOnEveryKindAndQuotesKeepOne) {
 }
 
 TEST(ScriptGrammar, CrLfAndCrlfAllEndLines) {
-    scenes::ScriptError err;
-    auto script = scenes::parseScript("at 1 click A\rat 2 click B\r\nat 3 click C\n\rat 4 click D", err);
+    session::ScriptError err;
+    auto script = session::parseScript("at 1 click A\rat 2 click B\r\nat 3 click C\n\rat 4 click D", err);
     ASSERT_TRUE(script.has_value()) << err.message;
     ASSERT_EQ(script->actions.size(), 4u);
     std::vector<int> lines;
@@ -145,8 +145,8 @@ TEST(ScriptGrammar, CrLfAndCrlfAllEndLines) {
 }
 
 TEST(ScriptGrammar, WordsSplitOnTheSameBlanksEverywhere) {
-    scenes::ScriptError err;
-    auto script = scenes::parseScript("at\f1 call\vA\tB.Say\fhello world", err);
+    session::ScriptError err;
+    auto script = session::parseScript("at\f1 call\vA\tB.Say\fhello world", err);
     ASSERT_TRUE(script.has_value()) << err.message;
     ASSERT_EQ(script->actions.size(), 1u);
     EXPECT_EQ(script->actions[0].words, (std::vector<std::string>{"A", "B.Say", "hello", "world"}));

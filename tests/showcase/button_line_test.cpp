@@ -9,12 +9,12 @@ protected:
     void SetUp() override {
         startWith([](engine::Scene& s) { s.createObject("Thing"); });
     }
-    const std::optional<scenes::ScriptError>& play(const char* text) {
-        scenes::ScriptError err;
-        auto script = scenes::parseScript(text, err);
+    const std::optional<session::ScriptError>& play(const char* text) {
+        session::ScriptError err;
+        auto script = session::parseScript(text, err);
         EXPECT_TRUE(script.has_value()) << err.message;
-        auto& driver = rt().service<scenes::ScriptDriver>();
-        driver.load(script ? *script : scenes::Script{});
+        auto& driver = rt().service<session::ScriptDriver>();
+        driver.load(script ? *script : session::Script{});
         frames(1);
         return driver.failure();
     }
@@ -44,8 +44,8 @@ TEST_F(ButtonLine, BadNamesAndDirectionsStopTheSession) {
         EXPECT_NE(failure->message.find(c.fragment), std::string::npos) << failure->message;
     }
     // Extra words are refused when the script is read, as for every action.
-    scenes::ScriptError err;
-    EXPECT_FALSE(scenes::parseScript("at 0 button Menu down now", err).has_value());
+    session::ScriptError err;
+    EXPECT_FALSE(session::parseScript("at 0 button Menu down now", err).has_value());
     EXPECT_NE(err.message.find("unexpected"), std::string::npos) << err.message;
 }
 
