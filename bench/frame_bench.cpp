@@ -61,7 +61,9 @@ void BM_FrameOfBehaviours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same objects, called directly through a virtual function: the floor under the frame.
+// The same objects, each called through a virtual function: the floor under the frame, which
+// has to make one call per behaviour. The call is kept out of line: seeing the only class, the
+// compiler would otherwise inline it and leave a loop of increments with no call at all.
 struct Base {
     virtual ~Base() = default;
     virtual void call() = 0;
@@ -69,6 +71,13 @@ struct Base {
 struct Thunk : Base {
     Ticker* t;
     explicit Thunk(Ticker* x) : t(x) {}
+    [[gnu::noinline]] void call() override { t->poke(); }
+};
+
+// The loop as it was measured before (the figures' earlier baseline): the compiler inlines it.
+struct InlinedThunk : Base {
+    Ticker* t;
+    explicit InlinedThunk(Ticker* x) : t(x) {}
     void call() override { t->poke(); }
 };
 
@@ -82,6 +91,17 @@ void BM_BareVirtualLoop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     reportAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_InlinedLoop(benchmark::State& state) {
+    World w(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<InlinedThunk>> thunks;
+    for (Ticker* t : w.tickers) thunks.push_back(std::make_unique<InlinedThunk>(t));
+    for (auto _ : state) {
+        for (auto& th : thunks) th->call();
+        benchmark::ClobberMemory();
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -121,6 +141,7 @@ void BM_OneOwnersRoutinesEnding(benchmark::State& state) {
 BENCHMARK(BM_OneOwnersRoutinesEnding)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
 BENCHMARK(BM_FrameOfBehaviours)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_BareVirtualLoop)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_InlinedLoop)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_PendingRoutines)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_PendingDelayedCalls)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK_MAIN();

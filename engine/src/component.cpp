@@ -111,6 +111,16 @@ std::uint8_t Behaviour::frameCallbacks() {
     frameCallbacksKnown_ = true;
     return frameCallbacks_;
 }
+// Called with the behaviour itself as its argument, the function skips the virtual lookup, so a
+// pass touches the behaviour only where its own callback does.
+Behaviour::FrameFn Behaviour::frameFunction(FrameCallback which) {
+    switch (which) {
+        case kFixedUpdate: return (FrameFn)(this->*(&Behaviour::fixedUpdate));
+        case kUpdate: return (FrameFn)(this->*(&Behaviour::update));
+        case kLateUpdate: return (FrameFn)(this->*(&Behaviour::lateUpdate));
+    }
+    return nullptr;
+}
 #pragma GCC diagnostic pop
 
 }  // namespace engine

@@ -66,7 +66,7 @@ void Runtime::runFixedSteps() {
         }
         fixedTime_ += static_cast<double>(fixedDelta_);
         inFixed_ = true;
-        dispatch(&Orders::fixed, &Behaviour::fixedUpdate, "fixedUpdate");
+        dispatch(&Orders::fixed, "fixedUpdate");
         eachService([&](Service& s) { detail::guarded("physics step", nullptr, [&] { s.fixedStep(); }); });
         inFixed_ = false;
     }
@@ -124,14 +124,14 @@ void Runtime::step() {
     eachService([&](Service& s) { detail::guarded("input", nullptr, [&] { s.input(); }); });   // 1
     runStarts();                                                                              // 2
     runFixedSteps();                                                                          // 3
-    dispatch(&Orders::update, &Behaviour::update, "update");                                 // 4
+    dispatch(&Orders::update, "update");                                                      // 4
     eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.afterUpdate(); }); });
     runDelayedCalls();                                                                        // 5
     runRoutines();                                                                            // 6
     eachService([&](Service& s) { detail::guarded("tweens", nullptr, [&] { s.tweens(); }); });  // 7
     eachService([&](Service& s) { detail::guarded("animation", nullptr, [&] { s.animation(); }); });  // 8
     eachService([&](Service& s) { detail::guarded("navigation", nullptr, [&] { s.navigation(); }); });
-    dispatch(&Orders::late, &Behaviour::lateUpdate, "lateUpdate");                           // 9
+    dispatch(&Orders::late, "lateUpdate");                                                    // 9
     float unscaled = static_cast<float>(frameDelta_);
     eachService([&](Service& s) { detail::guarded("media", nullptr, [&] { s.media(unscaled); }); });  // 10
     processSceneRequests();                                                                   // 11

@@ -23,6 +23,7 @@ void Runtime::wake(Component& c) {
 
 void Runtime::callEnabled(Component& c) {
     c.enabledCalled_ = true;
+    syncGate(c);
     queueStart(c);
     detail::guarded("onEnabled", &c, [&] { c.onEnabled(); });
 }
@@ -30,6 +31,7 @@ void Runtime::callEnabled(Component& c) {
 void Runtime::callDisabled(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    syncGate(c);
     detail::guarded("onDisabled", &c, [&] { c.onDisabled(); });
 }
 
@@ -39,7 +41,10 @@ void Runtime::markForDestruction(SceneObject& obj) {
     ++markedObjects_;
 }
 
-void Runtime::markForDestruction(Component& c) { c.marked_ = true; }
+void Runtime::markForDestruction(Component& c) {
+    c.marked_ = true;
+    syncGate(c);
+}
 
 void Runtime::destructionDone(SceneObject& obj) {
     if (obj.marked_) --markedObjects_;
@@ -104,6 +109,7 @@ void Runtime::deactivateTree(SceneObject& root) {
 void Runtime::enableBehaviour(Behaviour& b, bool value) {
     if (b.enabled_ == value) return;
     b.enabled_ = value;
+    syncGate(b);
     if (value) {
         if (suppressWake_ == 0 && b.awoken_ && !b.enabledCalled_ && b.sceneObject().activeInHierarchy())
             callEnabled(b);
@@ -127,6 +133,7 @@ void Runtime::runStarts() {
         // Enabled in an earlier frame: one enabled during this frame's input waits for the next.
         if (b->enabled_ && b->enabledCalled_ && frameCount_ > b->enabledFrame_ && b->sceneObject().activeInHierarchy()) {
             b->started_ = true;
+            syncGate(*b);
             b->startQueued_ = false;
             detail::guarded("start", b, [&] { b->start(); });
         } else {
@@ -145,30 +152,63 @@ bool Runtime::receivesCallbacks(const Behaviour& b) {
     return !g_current || g_current->markedObjects_ == 0 || b.sceneObject().activeAndKept();
 }
 
+void Runtime::syncGate(Component& c) {
+    if (!c.isBehaviour_) return;
+    auto& b = static_cast<Behaviour&>(c);
+    if (b.gate_ != Behaviour::kNoGate)
+        gates_[b.gate_] = b.started_ && b.enabled_ && b.enabledCalled_ && !b.marked_;
+}
+
+// At the end of its destruction (onDisabled has cleared the byte already).
+void Runtime::retireGate(Component& c) {
+    if (!c.isBehaviour_) return;
+    auto& b = static_cast<Behaviour&>(c);
+    if (b.gate_ == Behaviour::kNoGate) return;
+    gates_[b.gate_] = 0;
+    retiredGates_.push_back(b.gate_);
+    b.gate_ = Behaviour::kNoGate;
+}
+
 void Runtime::rebuildOrder() {
     if (dispatchDepth_ > 0) {
         // A pass is walking the current lists: it keeps them, and later passes get new ones.
         heldOrders_.push_back(std::move(order_));
         order_ = std::make_unique<Orders>();
+    } else {
+        // The lists about to be replaced are the only ones that could name a retired byte.
+        freeGates_.insert(freeGates_.end(), retiredGates_.begin(), retiredGates_.end());
+        retiredGates_.clear();
     }
     Orders& o = *order_;
     o.all.clear();
     o.fixed.clear();
     o.update.clear();
     o.late.clear();
+    auto list = [&](Behaviour& b) {
+        o.all.push_back(&b);
+        std::uint8_t calls = b.frameCallbacks();
+        if (!calls) return;
+        if (b.gate_ == Behaviour::kNoGate) {
+            if (freeGates_.empty()) {
+                b.gate_ = static_cast<std::uint32_t>(gates_.size());
+                gates_.push_back(0);
+            } else {
+                b.gate_ = freeGates_.back();
+                freeGates_.pop_back();
+            }
+            syncGate(b);
+        }
+        auto call = [&](Behaviour::FrameCallback which) { return FrameCall{&b, b.frameFunction(which), b.gate_}; };
+        if (calls & Behaviour::kFixedUpdate) o.fixed.push_back(call(Behaviour::kFixedUpdate));
+        if (calls & Behaviour::kUpdate) o.update.push_back(call(Behaviour::kUpdate));
+        if (calls & Behaviour::kLateUpdate) o.late.push_back(call(Behaviour::kLateUpdate));
+    };
     auto add = [&](Scene& s) {
         for (SceneObject* r : s.roots_)
             if (r->alive())
                 r->visit([&](const SceneObject& obj) {
                     for (auto& c : obj.components_)
-                        if (c->isBehaviour_) {
-                            auto* b = static_cast<Behaviour*>(c.get());
-                            o.all.push_back(b);
-                            std::uint8_t calls = b->frameCallbacks();
-                            if (calls & Behaviour::kFixedUpdate) o.fixed.push_back(b);
-                            if (calls & Behaviour::kUpdate) o.update.push_back(b);
-                            if (calls & Behaviour::kLateUpdate) o.late.push_back(b);
-                        }
+                        if (c->isBehaviour_) list(static_cast<Behaviour&>(*c));
                     return true;
                 });
     };
@@ -183,15 +223,18 @@ const std::vector<Behaviour*>& Runtime::behaviours() {
 }
 
 // Walks the dispatch list as it was when the pass began: what is added during the pass waits
-// for the next one, what is removed or switched off is skipped by the check before each call.
-void Runtime::dispatch(std::vector<Behaviour*> Orders::*list, void (Behaviour::*fn)(), const char* what) {
+// for the next one, what is removed or switched off is skipped by the check before each call
+// (its gate byte; a byte is never reused while a list names it).
+void Runtime::dispatch(std::vector<FrameCall> Orders::*list, const char* what) {
     if (orderDirty_) rebuildOrder();
-    const std::vector<Behaviour*>& pass = (*order_).*list;
+    const std::vector<FrameCall>& pass = (*order_).*list;
     ++dispatchDepth_;
     const std::size_t n = pass.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = pass[i];
-        if (receivesCallbacks(*b)) detail::guarded(what, b, [&] { (b->*fn)(); });
+        const FrameCall& call = pass[i];
+        // A pending destruction of an ancestor is the one thing the byte does not tell.
+        if (gates_[call.gate] && (markedObjects_ == 0 || call.behaviour->sceneObject().activeAndKept()))
+            detail::guarded(what, call.behaviour, [&] { call.fn(call.behaviour); });
     }
     if (--dispatchDepth_ == 0) heldOrders_.clear();
 }

@@ -197,7 +197,10 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
     }
     suppressWake_ -= suppressed;
     eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
-    for (auto& c : obj.components_) c->liveness()->alive = false;
+    for (auto& c : obj.components_) {
+        c->liveness()->alive = false;
+        retireGate(*c);
+    }
     obj.liveness()->alive = false;
     destructionDone(obj);
     if (Transform* p = obj.transform_->parent_) {
@@ -235,6 +238,7 @@ void Runtime::destroyComponentNow(Component& c) {
         cancelInvokes(b, nullptr);
     }
     c.liveness()->alive = false;
+    retireGate(c);
     auto& comps = c.object_->components_;
     for (auto it = comps.begin(); it != comps.end(); ++it)
         if (it->get() == &c) {

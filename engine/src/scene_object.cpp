@@ -12,6 +12,7 @@ SceneObject::SceneObject(Runtime& rt, std::string name, bool rectTransform) : rt
     transform_ = static_cast<Transform*>(t.get());
     t->object_ = this;
     t->awoken_ = true;  // transforms have no callbacks: born woken
+    components_.reserve(4);  // room for the usual few components in one allocation
     components_.push_back(std::move(t));
 }
 
@@ -133,20 +134,23 @@ std::vector<SceneObject*> SceneObject::childObjects() const {
     return out;
 }
 
-namespace {
-bool visitImpl(const SceneObject& o, const std::function<bool(const SceneObject&)>& fn, bool includeInactive) {
-    if (!o.alive()) return true;  // destroyed in a batch that has not left its lists yet
-    if (!includeInactive && !o.activeSelf()) return true;
-    if (!fn(o)) return false;
-    auto kids = o.transform().children();  // the visitor may change the hierarchy
-    for (Transform* c : kids)
-        if (!visitImpl(c->sceneObject(), fn, includeInactive)) return false;
-    return true;
-}
-}  // namespace
-
+// Depth first with a stack of its own (one allocation per walk, not one per node). A node's
+// children are taken after the visitor has seen it, as they are then: the visitor may change the
+// hierarchy.
 void SceneObject::visit(const std::function<bool(const SceneObject&)>& fn, bool includeInactive) const {
-    visitImpl(*this, fn, includeInactive);
+    std::vector<const SceneObject*> stack{};
+    const SceneObject* o = this;
+    for (;;) {
+        // Skips one destroyed in a batch that has not left its lists yet.
+        if (o->alive() && (includeInactive || o->activeSelf())) {
+            if (!fn(*o)) return;
+            const auto& kids = o->transform().children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->sceneObject());
+        }
+        if (stack.empty()) return;
+        o = stack.back();
+        stack.pop_back();
+    }
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fixture.hpp"
 #include "probe.hpp"
 
@@ -282,6 +284,58 @@ TEST_F(Lifecycle, UpdateOrderFollowsCreationDepthFirstAndCallbacksMayDestroyOthe
     };
     frames(1);
     EXPECT_EQ(order, (V{"a", "a1", "k"}));  // b deactivated during dispatch: skipped
+}
+
+// One callback switches off, destroys, re-enables and adds others during the update pass, and
+// asks for the behaviour list (a rebuild while the pass runs); later frames reuse the places of
+// the destroyed ones.
+TEST_F(Lifecycle, AnUpdateThatChangesOthersMidPassIsSeenByTheRestOfThePass) {
+    std::vector<std::string> order;
+    std::map<std::string, Probe*> p;
+    SceneObject* parent = nullptr;
+    SceneObject* cObject = nullptr;
+    Scene* scene = nullptr;
+    startWith([&](Scene& s) {
+        scene = &s;
+        for (const char* l : {"a", "b", "c", "d", "e"}) p[l] = probe::addProbe(s.createObject(l), l);
+        parent = s.createObject("P");
+        p["y"] = probe::addProbe(s.createObject("Y", parent), "y");
+        cObject = &p["c"]->sceneObject();
+    });
+    auto record = [&](Probe& self) { order.push_back(self.label); };
+    for (auto& [l, probe] : p) probe->onUpdate = record;
+    frames(2);
+    p["e"]->setEnabled(false);
+    order.clear();
+    int frame = 0;
+    p["a"]->onUpdate = [&](Probe& self) {
+        record(self);
+        ++frame;
+        if (frame == 1) {
+            p["b"]->setEnabled(false);
+            runtime().destroy(cObject);
+            runtime().destroy(p["d"]);
+            p["e"]->setEnabled(true);
+            runtime().destroy(parent);
+            probe::addProbe(scene->createObject("F"), "f")->onUpdate = record;
+            EXPECT_EQ(runtime().behaviours().size(), 7u);  // c, d and y go only at the end of the frame
+        } else if (frame == 3) {
+            for (const char* l : {"g", "h"}) probe::addProbe(scene->createObject(l), l)->onUpdate = record;
+        }
+    };
+    frames(1);
+    EXPECT_EQ(order, (V{"a", "e"}));
+    order.clear();
+    frames(1);
+    EXPECT_EQ(order, (V{"a", "e", "f"}));
+    order.clear();
+    frames(2);
+    EXPECT_EQ(order, (V{"a", "e", "f", "a", "e", "f", "g", "h"}));
+    EXPECT_EQ(p["b"]->updates, 2);
+    p["b"]->setEnabled(true);
+    order.clear();
+    frames(1);
+    EXPECT_EQ(order, (V{"a", "b", "e", "f", "g", "h"}));
 }
 
 TEST_F(Lifecycle, UniqueAndRequiredComponents) {

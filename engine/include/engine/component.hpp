@@ -110,6 +110,10 @@ private:
     std::uint8_t frameCallbacks_ = 0;
     bool frameCallbacksKnown_ = false;
     std::uint8_t frameCallbacks();
+    using FrameFn = void (*)(Behaviour*);
+    FrameFn frameFunction(FrameCallback which);  // the override its class calls
+    static constexpr std::uint32_t kNoGate = 0xffffffffu;
+    std::uint32_t gate_ = kNoGate;  // its byte in the runtime's dispatch gates, once listed
 };
 
 }  // namespace engine

@@ -343,7 +343,10 @@ private:
     void processSceneRequests();
     void endOfFrame();
     struct Orders;
-    void dispatch(std::vector<Behaviour*> Orders::*list, void (Behaviour::*fn)(), const char* what);
+    struct FrameCall;
+    void dispatch(std::vector<FrameCall> Orders::*list, const char* what);
+    void syncGate(Component& c);
+    void retireGate(Component& c);
     std::optional<std::string> resolveSceneName(const std::string& name) const;
     Scene* buildScene(const std::string& name, bool makeActive);
     void teardownScene(Scene& scene);
@@ -388,13 +391,23 @@ private:
 
     // Dispatch order. A pass walks the list it started with; a rebuild during a pass makes a new
     // list and keeps the old one until the outermost pass is over.
+    struct FrameCall {
+        Behaviour* behaviour;
+        void (*fn)(Behaviour*);  // its class's override, resolved when the list is made
+        std::uint32_t gate;      // its byte in gates_
+    };
     struct Orders {
         std::vector<Behaviour*> all;                    // every behaviour
-        std::vector<Behaviour*> fixed, update, late;    // those that override each callback
+        std::vector<FrameCall> fixed, update, late;     // those that override each callback
     };
     std::unique_ptr<Orders> order_ = std::make_unique<Orders>();
     std::vector<std::unique_ptr<Orders>> heldOrders_;
     int dispatchDepth_ = 0;
+    // One byte per listed behaviour, set while it may receive frame callbacks (started, enabled,
+    // onEnabled run, not marked), so that a pass reads these bytes rather than each behaviour.
+    // A destroyed behaviour's byte is cleared at once and reused only once no list names it.
+    std::vector<std::uint8_t> gates_;
+    std::vector<std::uint32_t> freeGates_, retiredGates_;
     bool orderDirty_ = true;
     int markedObjects_ = 0;  // objects marked for destruction and not yet destroyed
     // Destroyed objects leave their parent's or scene's list once per batch of destructions, so
