@@ -10,6 +10,7 @@
 //   void narrate(const Option& option, Kind& bubble) a right answer's clip (and its logging)
 //   engine::Routine EndGameSequence()
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -294,7 +295,8 @@ void BubbleQuiz<Self, Kind, Data>::ValidateAnswer(Kind* bubble) {
     if (!bubble) return engine::log::debug("Bubble quiz: no bubble to validate", this);
     self().noteValidation(*bubble);
     if (bubble->typeObject != Kind::TypeObject::GoodObject) return;
-    ++correct_answers_count;
+    // A designer-visible count: scene data may start it anywhere, so it stops at the top.
+    if (correct_answers_count < std::numeric_limits<int>::max()) ++correct_answers_count;
     if (!currBubble_) return missing("no current question set to validate against");
     const std::vector<Option>& options = currBubble_->answerOptions;
     if (bubble->bubbleIndex < 0 || bubble->bubbleIndex >= static_cast<int>(options.size()))

@@ -1,5 +1,7 @@
 #include "guidance/MultiButtonController.hpp"
 
+#include <limits>
+
 void MultiButtonController::describe(engine::TypeBuilder<MultiButtonController>& b) {
     using M = MultiButtonController;
     b.field("buttons", &M::buttons)
@@ -19,11 +21,14 @@ void MultiButtonController::start() {
 }
 
 void MultiButtonController::NextButton() {
+    // The index is scene data and may hold any int: the step is taken in a wider type.
     if (buttons.empty()) {
-        ++currentButtonIndex;  // nothing to wrap around; the frame step ignores an empty list
+        // Nothing to wrap around; the frame step ignores an empty list.
+        if (currentButtonIndex < std::numeric_limits<int>::max()) ++currentButtonIndex;
         return;
     }
-    currentButtonIndex = (currentButtonIndex + 1) % static_cast<int>(buttons.size());
+    currentButtonIndex =
+        static_cast<int>((static_cast<long long>(currentButtonIndex) + 1) % static_cast<long long>(buttons.size()));
 }
 
 void MultiButtonController::SetButtonIndex(int index) {

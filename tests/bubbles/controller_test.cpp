@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -339,6 +340,18 @@ TEST_F(QuizTest, ARightPopShowsItsEntryPlaysItsClipLaterAndFlashesTheCheckMark) 
     EXPECT_EQ(marks(), 0);
     EXPECT_EQ(narration->history().size(), 3u);  // the question and the two answers
     EXPECT_EQ(keeper->GetScore(), 15.0f) << "the bubbles score themselves";
+}
+
+TEST_F(QuizTest, TheRightAnswerCountStopsAtTheLargestInt) {
+    build();
+    game->StartGame();
+    auto seen = watch(3.0);
+    ASSERT_EQ(seen.size(), 3u);
+    frames(1);
+    game->correct_answers_count = std::numeric_limits<int>::max();
+    pop(seen[0].bubble);
+    EXPECT_EQ(game->correct_answers_count, std::numeric_limits<int>::max());
+    EXPECT_TRUE(entries[0]->activeSelf()) << "the answer is still shown";
 }
 
 // None of these is a reference the quiz requires, so each is a silent (debug) skip.

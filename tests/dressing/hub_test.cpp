@@ -88,6 +88,25 @@ TEST_F(HubSteps, AStepThatCallsNextStepsAgainIsRaisedOnceAndReported) {
     EXPECT_EQ(raised, (std::vector<int>{0, 1}));
 }
 
+TEST_F(HubSteps, AStepThatSetsTheNextStepFromItsOwnListKeepsThatChoice) {
+    boot(3);
+    // The last step loops back to the first; the second jumps to itself (a repeat).
+    steps->events[2].stepEvents.bind(steps, "SetCurrentStep", Arg::of(0));
+    steps->events[1].stepEvents.bind(steps, "SetCurrentStep", Arg::of(1));
+    for (int k = 0; k < 3; ++k) steps->NextSteps();
+    EXPECT_EQ(raised, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(steps->currentEvent, 1);
+    steps->events[1].stepEvents.clear();
+    steps->events[1].stepEvents.addListener([this] { raised.push_back(1); });
+    steps->NextSteps();
+    steps->NextSteps();
+    EXPECT_EQ(raised, (std::vector<int>{0, 1, 1, 1, 2}));
+    EXPECT_EQ(steps->currentEvent, 0) << "the last step chose the first as the next one";
+    steps->NextSteps();
+    EXPECT_EQ(raised.back(), 0);
+    EXPECT_EQ(steps->currentEvent, 1);
+}
+
 TEST_F(HubSteps, ValidateNamesEveryEntryByItsPositionFromOne) {
     boot(3);
     steps->events[1].stepName = "lavado";

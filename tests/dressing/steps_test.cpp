@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "dressing/m1/AnimationController.hpp"
 #include "dressing/m1/AnimationManager.hpp"
 #include "dressing/m1/StepManager.hpp"
@@ -143,6 +145,18 @@ TEST_F(Steps, PastTheLastStepEveryCompletionAndStartFinishesTheMoment) {
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(countLog("Todos los pasos se han completado."), 2);
     EXPECT_EQ(countLog("Pasando al siguiente paso..."), 0);
+}
+
+TEST_F(Steps, AnIndexAtTheLargestIntStillFinishesTheMoment) {
+    boot();
+    manager->currentStepIndex = std::numeric_limits<int>::max();
+    manager->OnCompleteStep();
+    manager->OnCompleteStep();
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(manager->currentStepIndex, std::numeric_limits<int>::max());
+    manager->currentStepIndex = std::numeric_limits<int>::min();
+    manager->StartStepNext();  // far before the first step: nothing
+    EXPECT_EQ(finished, 2);
 }
 
 TEST_F(Steps, StartStepNextBeforeTheFirstStepDoesNothing) {

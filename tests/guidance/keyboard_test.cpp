@@ -2,10 +2,12 @@
 
 #include "guidance/ArrowLookAtScreen.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/input.hpp"
+#include "engine/reflection.hpp"
 #include "engine/ui.hpp"
 #include "fixture.hpp"
 
@@ -136,6 +138,18 @@ TEST_F(KeyboardTest, TheCurrentButtonMovesWrapsAndStaysInRange) {
     controller->buttons.clear();
     controller->NextButton();
     EXPECT_EQ(controller->buttonIndex(), 3);
+}
+
+TEST_F(KeyboardTest, NextButtonFromTheLargestIntStaysDefined) {
+    build();
+    const auto index = engine::FieldHandle<int>::nonPublic(MultiButtonController::staticType(), "currentButtonIndex");
+    ASSERT_TRUE(index.set(*controller, std::numeric_limits<int>::max()));
+    controller->NextButton();  // 2^31 modulo the three buttons
+    EXPECT_EQ(controller->buttonIndex(), 2);
+    controller->buttons.clear();
+    ASSERT_TRUE(index.set(*controller, std::numeric_limits<int>::max()));
+    controller->NextButton();
+    EXPECT_EQ(controller->buttonIndex(), std::numeric_limits<int>::max());
 }
 
 // Scene data and bindings reach these components by name: fields in declaration order

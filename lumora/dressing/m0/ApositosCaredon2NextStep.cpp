@@ -33,10 +33,14 @@ void ApositosCaredon2NextStep::NextSteps() {
         engine::log::debug("NextSteps skipped: step " + std::to_string(currentEvent) + " is not in the list", this);
         return;
     }
+    // The advance is from the step raised; a step whose own list chose the next step with
+    // SetCurrentStep (a loop back, a jump) keeps that choice.
+    const int raised = currentEvent;
     raising_ = true;
-    events.at(static_cast<std::size_t>(currentEvent)).stepEvents.raise();
+    movedWhileRaising_ = false;
+    events.at(static_cast<std::size_t>(raised)).stepEvents.raise();
     raising_ = false;
-    currentEvent = currentEvent + 1;
+    if (!movedWhileRaising_) currentEvent = raised + 1;
 }
 
 void ApositosCaredon2NextStep::SetCurrentStep(int step) {
@@ -45,6 +49,7 @@ void ApositosCaredon2NextStep::SetCurrentStep(int step) {
         return;
     }
     currentEvent = step;
+    if (raising_) movedWhileRaising_ = true;
 }
 
 void ApositosCaredon2NextStep::validate() {

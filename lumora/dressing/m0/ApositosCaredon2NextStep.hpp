@@ -31,4 +31,5 @@ protected:
 
 private:
     bool raising_ = false;  // a step's own event list calling NextSteps again would never end
+    bool movedWhileRaising_ = false;  // SetCurrentStep ran inside the raise of a step
 };

@@ -1,5 +1,6 @@
 #include "dressing/m1/StepManager.hpp"
 
+#include <limits>
 #include <string>
 
 #include "dressing/MomentActions.hpp"
@@ -52,7 +53,8 @@ void StepManager::finish() {
 }
 
 void StepManager::OnCompleteStep() {
-    currentStepIndex = currentStepIndex + 1;
+    // The index is public scene data: at the largest int it stays there (past every step).
+    if (currentStepIndex < std::numeric_limits<int>::max()) currentStepIndex = currentStepIndex + 1;
     if (currentStepIndex >= static_cast<int>(steps.size())) {
         finish();
         return;
