@@ -150,6 +150,12 @@ bool callAction(engine::Runtime& rt, const ScriptAction& a, std::string& error) 
         return false;
     }
     const std::string& argText = a.rest;
+    // An argument written as "" is still a word: no operation takes an empty one, and one
+    // without an argument must not run as if none were given.
+    if (a.words.size() > 2 && argText.empty()) {
+        error = "bad argument '' for " + typeName + "." + opName;
+        return false;
+    }
     engine::CallResult r = engine::callByName(comp, opName, engine::Arg::text(argText), "scripted call");
     if (r.ran()) return true;
     if (r.status == engine::CallStatus::NoOperation) error = typeName + " has no operation '" + opName + "'";

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/Waits.hpp"
+
 using Lumora::TimerScore::ScoreManager;
 
 namespace {
@@ -51,7 +53,7 @@ void BasicBubbleMechanicsController::LaunchBubblesFromAllSpawnPoints() {
 
 engine::Routine BasicBubbleMechanicsController::CallWithOffset(float delay, float yOffset) {
     engine::log::info(engine::text::general(delay), this);
-    co_await engine::waitSeconds(static_cast<double>(delay));
+    co_await engine::waitSeconds(shell::waitLength(delay));
     LaunchBubblesWithOffset(yOffset);
 }
 
@@ -70,7 +72,7 @@ engine::Routine BasicBubbleMechanicsController::PlayAudioAndWait(engine::Asset<e
         co_return;
     }
     source->playOneShot(clip);
-    co_await engine::waitSeconds(static_cast<double>(clip->length));
+    co_await engine::waitSeconds(shell::waitLength(clip->length));
 }
 
 // ---- ending --------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/random.hpp"
+#include "shell/Waits.hpp"
 
 using engine::Vec3;
 
@@ -103,7 +104,7 @@ void FloatingForceObject::ApplyRepulsionFrom(Vec3 sourcePosition, float forceAmo
 }
 
 engine::Routine FloatingForceObject::ReturnToOrigin(int generation) {
-    co_await engine::waitSeconds(returnDelay);
+    co_await engine::waitSeconds(shell::waitLength(returnDelay));
     auto& physics = runtime().service<engine::Physics>();
     while (!physics.overlapSphere(originalPosition, detectionRadius, triggerLayer).empty())
         co_await engine::waitSeconds(kRecheckSeconds);

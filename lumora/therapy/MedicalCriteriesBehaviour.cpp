@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "shell/Waits.hpp"
+
 void MedicalCriteriesBehaviour::describe(engine::TypeBuilder<MedicalCriteriesBehaviour>& b) {
     using S = MedicalCriteriesBehaviour;
     b.field("steps", &S::steps)
@@ -72,7 +74,7 @@ void MedicalCriteriesBehaviour::StopAutoActivate() {
 }
 
 engine::Routine MedicalCriteriesBehaviour::AutoActivate(float initilaDelay) {
-    co_await engine::waitSeconds(initilaDelay);
+    co_await engine::waitSeconds(shell::waitLength(initilaDelay));
     while (true) {
         if (currentIndex + 1 >= static_cast<int>(steps.size())) {
             autoRoutine.reset();
@@ -80,6 +82,6 @@ engine::Routine MedicalCriteriesBehaviour::AutoActivate(float initilaDelay) {
         }
         ActivateNext();
         if (engine::AudioSource* source = audioSource.get()) source->play();
-        co_await engine::waitSeconds(delayBetweenSteps);
+        co_await engine::waitSeconds(shell::waitLength(delayBetweenSteps));
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "blocks/AudioAnimationController.hpp"
 #include "blocks/AudioEventTrigger.hpp"
 #include "blocks/WaitFinishAudioClip.hpp"
@@ -157,6 +159,18 @@ TEST_F(ClipEvents, ANewRequestCancelsTheEndOfThePreviousOne) {
     runFor(3.0);
     EXPECT_EQ(trace.items, (Strings{"end 1 @" + text::general(t0 + 2.5)}));
     EXPECT_EQ(source->clip()->name, "dos");
+}
+
+TEST_F(ClipEvents, AClipWhoseLengthIsNotANumberEndsAtTheNextFrame) {
+    boot();
+    trigger->audioEvents[0].clip = std::make_shared<AudioClip>("roto", std::nanf(""));
+    trigger->PlayAudioClip(0);
+    frames(1);
+    EXPECT_EQ(trace.items.size(), 1u);
+    trigger->PlayAudioClip(1);  // a later clip still ends on its own time
+    runFor(1.5);
+    ASSERT_EQ(trace.items.size(), 2u);
+    EXPECT_EQ(trace.items[1].substr(0, 5), "end 1");
 }
 
 TEST_F(ClipEvents, AClipChainedFromAnEndEventStaysCancellable) {

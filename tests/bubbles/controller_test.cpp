@@ -223,6 +223,16 @@ TEST_F(QuizTest, ATinyDivisorIsCappedInsteadOfStartingBillionsOfLaunches) {
     EXPECT_EQ(systemInfo().size(), 3u * (BasicBubbleMechanicsController::kMaxWaves + 1));
 }
 
+TEST_F(QuizTest, AStartThatIsNotANumberLaunchesEveryBubbleAtTheNextFrame) {
+    rebuild();
+    game->startAfter = std::nanf("");
+    const double t0 = rt().time();
+    game->StartGame();
+    auto seen = watch(0.5);
+    EXPECT_EQ(seen.size(), 12u);
+    for (const auto& s : seen) EXPECT_NEAR(s.time - t0, kFrame, 1e-9);
+}
+
 TEST_F(QuizTest, LaunchesComeAtTheirTimesAndHeightsWithTheAnswersInOrder) {
     for (float startAfter : {1.0f, 0.0f}) {
         SCOPED_TRACE(startAfter);

@@ -195,6 +195,17 @@ TEST_F(PropsTest, TheGlideStartsAfterTheDelayRaisesItsListAndSnapsHome) {
     EXPECT_EQ(glides.size(), 1u);
 }
 
+TEST_F(PropsTest, AReturnDelayThatIsNotANumberStartsTheGlideAtTheNextFrame) {
+    build(true);
+    frames(1);
+    prop->returnDelay = std::nanf("");
+    prop->ApplyRepulsionFrom(Vec3(1.0f, 0.0f, 0.0f), 50.0f);
+    frames(2);
+    EXPECT_EQ(glides.size(), 1u);
+    while (prop->returning() && rt().time() < 60.0) frames(1);
+    EXPECT_EQ(propObj->transform().position(), Vec3(0.0f));
+}
+
 TEST_F(PropsTest, APropAlreadyHomeSnapsInTheFrameTheGlideStarts) {
     build(true);
     frames(1);

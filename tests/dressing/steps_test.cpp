@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "dressing/m1/AnimationController.hpp"
@@ -217,6 +218,29 @@ TEST_F(Steps, JumpsAreRefusedDuringTheCooldownAndWhileTheNarrationPlays) {
         EXPECT_EQ(countLog("Paso 1 completado.") + countLog("Paso 2 completado."), c.jumps) << c.gap << c.narration;
         EXPECT_EQ(manager->currentStepIndex, c.jumps) << c.gap << c.narration;
     }
+}
+
+TEST_F(Steps, ACooldownOrStartDelayThatIsNotANumberEndsAtTheNextFrame) {
+    Moment1 m;
+    m.withAnimations = true;
+    boot(m);
+    runFor(2.0);  // the start's first clip
+    manager->jumpStepCooldown = std::nanf("");
+    animations->animationStartDelay = std::nanf("");
+    manager->JumpStep();
+    animations->PlayNextAnimation();
+    frames(2);
+    EXPECT_EQ(countLog("Reproduciendo: Paso2"), 1);
+    manager->JumpStep();  // unlocked again
+    EXPECT_EQ(manager->currentStepIndex, 2);
+    // Other routines still run on their own time.
+    manager->jumpStepCooldown = 0.5f;
+    frames(2);
+    manager->JumpStep();  // past the last step: finishes, locks for half a second
+    EXPECT_EQ(finished, 1);
+    runFor(0.5);
+    manager->JumpStep();
+    EXPECT_EQ(finished, 2);
 }
 
 TEST_F(Steps, OnlyTheReleaseOfNJumps) {

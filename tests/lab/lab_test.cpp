@@ -1,6 +1,7 @@
 // The lab's narration, information bubbles and end-of-video event.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "blocks/TweenStateAnimator.hpp"
@@ -103,6 +104,16 @@ TEST_F(Lab, APlainClipLeavesThePendingEndAlone) {
     EXPECT_EQ(starts.size(), 1u);
     runFor(1.5);
     EXPECT_EQ(ends, std::vector<double>{starts[0] + 2.0});
+}
+
+TEST_F(Lab, ANarrationWhoseLengthIsNotANumberEndsAtTheNextFrame) {
+    build();
+    lab->SetClipAndPlay(clip("roto", std::nanf("")));
+    frames(1);
+    EXPECT_EQ(ends.size(), 1u);
+    lab->SetClipAndPlay(clip("intro", 2.0f));  // and the next narration still ends on its time
+    runFor(2.0);
+    EXPECT_EQ(ends.size(), 2u);
 }
 
 TEST_F(Lab, ANarrationWithoutAClipIsSkipped) {

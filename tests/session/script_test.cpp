@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio.hpp"
 #include "engine/ui.hpp"
 #include "fixture.hpp"
 #include "script.hpp"
@@ -82,6 +83,17 @@ TEST_F(ScriptTest, TurnSetsLocalEulerAnglesAndRefusesBadAngles) {
         EXPECT_FALSE(error.empty()) << line;
     }
     EXPECT_NEAR(joint->transform().localEulerAngles().x, 30.0f, 1e-3f) << "refused lines change nothing";
+}
+
+TEST_F(ScriptTest, ACallRefusesAnEmptyQuotedArgument) {
+    startWith([&](engine::Scene& s) { s.createObject("Lamp")->addComponent<engine::AudioSource>(); });
+    std::string error;
+    EXPECT_TRUE(session::ScriptDriver::run(rt(), parseOne("at 0 call Lamp AudioSource.Stop\n"), error)) << error;
+    for (const char* line : {"at 0 call Lamp AudioSource.Stop \"\"\n", "at 0 call Lamp AudioSource.Stop now\n"}) {
+        error.clear();
+        EXPECT_FALSE(session::ScriptDriver::run(rt(), parseOne(line), error)) << line;
+        EXPECT_EQ(error.rfind("bad argument '", 0), 0u) << line << ": " << error;
+    }
 }
 
 // ---- one grammar for every line kind -----------------------------------------------------------

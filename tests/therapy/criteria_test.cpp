@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ protected:
     }
     int sounds() const { return static_cast<int>(sound->history().size()); }
 };
+
+TEST_F(CriteriaReveal, AnIntervalThatIsNotANumberRevealsOnePerFrame) {
+    boot(false, std::nanf(""));
+    criteria->StartAutoActivate(std::nanf(""));
+    frames(4);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(criteria->autoRevealHeld());
+}
 
 TEST_F(CriteriaReveal, TimedRevealShowsOnePerSecondWithItsSoundAndEndsAfterTheLast) {
     boot(true);

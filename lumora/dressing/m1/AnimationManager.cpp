@@ -5,6 +5,7 @@
 
 #include "dressing/m1/StepManager.hpp"
 #include "engine/input.hpp"
+#include "shell/Waits.hpp"
 
 void AnimationManager::describe(engine::TypeBuilder<AnimationManager>& b) {
     using S = AnimationManager;
@@ -52,7 +53,7 @@ void AnimationManager::PlayNextAnimation() {
 void AnimationManager::OnAnimationFinished() { isFinished = true; }
 
 engine::Routine AnimationManager::PlayNextAnimationWithDelay() {
-    co_await engine::waitSeconds(animationStartDelay);
+    co_await engine::waitSeconds(shell::waitLength(animationStartDelay));
     StepManager* steps = StepManager::Instance();
     if (!steps) {
         engine::log::warning("PlayNextAnimationWithDelay skipped, there is no step manager", this);

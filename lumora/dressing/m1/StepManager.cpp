@@ -7,6 +7,7 @@
 #include "dressing/m1/AnimationManager.hpp"
 #include "engine/input.hpp"
 #include "shell/Singleton.hpp"
+#include "shell/Waits.hpp"
 
 engine::Static<engine::Ref<StepManager>> StepManager::instance_;
 
@@ -104,7 +105,7 @@ void StepManager::JumpStep() {
 }
 
 engine::Routine StepManager::ResetJumpStepCooldown() {
-    co_await engine::waitSeconds(jumpStepCooldown);
+    co_await engine::waitSeconds(shell::waitLength(jumpStepCooldown));
     canJumpStep = true;
 }
 
