@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "blocks/ObjectAnimator.hpp"
 #include "blocks_support.hpp"
 
@@ -38,6 +40,15 @@ TEST_F(ShowHide, WithDefaultsTheShowChangesNothingAndTheExitWaitsOneSecond) {
     frames(1);
     EXPECT_FALSE(obj->activeSelf());
     EXPECT_EQ(scale(), Vec3(2.0f));
+}
+
+// An exit whose duration is not a number ends at once with a tween, and so without one.
+TEST_F(ShowHide, AnExitWithoutAnimationWhoseDurationIsNotANumberStillHidesTheObject) {
+    boot([](A& a) { a.animationDuration = std::nanf(""); });
+    frames(1);
+    anim->AnimateAndDisable();
+    frames(2);
+    EXPECT_FALSE(obj->activeSelf());
 }
 
 TEST_F(ShowHide, AScaleShowGrowsFromStartScaleAlongAnInOutQuad) {
