@@ -10,6 +10,7 @@
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "experience.hpp"
+#include "screen_log.hpp"
 #include "shell/CountdownTimer.hpp"
 #include "shell/SettingsWindowsAnimation.hpp"
 #include "timerscore/BaseTimerDrawer.hpp"
@@ -59,7 +60,7 @@ private:
             return;
         }
         if (openedAt_ < 0.0) openedAt_ = Time::time();
-        const int left = static_cast<int>(std::ceil(g.countdown - (Time::time() - openedAt_) - 1e-6));
+        const int left = scenes::wholeSecondsUp(g.countdown - (Time::time() - openedAt_) - 1e-6);
         if (left > 0 && left != shownCountdown_) log::info("Cuenta atrás: " + std::to_string(left), this);
         shownCountdown_ = left;
     }
@@ -69,7 +70,7 @@ private:
             clockShown_ = false;
             return;
         }
-        const int whole = static_cast<int>(std::ceil(clock.timeElapsed - 1e-4f));
+        const int whole = scenes::wholeSecondsUp(clock.timeElapsed - 1e-4f);
         const bool fiveSeconds = whole != shownSecond_ && whole > 0 && whole % 5 == 0;
         if (!clockShown_ || fiveSeconds) log::info("Reloj: " + clock.GetTimeText(false), this);
         clockShown_ = true;

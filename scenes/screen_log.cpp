@@ -1,10 +1,19 @@
 #include "screen_log.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace scenes {
 
 using namespace engine;
+
+int wholeSecondsUp(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    const double up = std::ceil(seconds);
+    if (up >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (up <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(up);
+}
 
 void ScreenLog::describe(TypeBuilder<ScreenLog>&) {}
 
@@ -71,7 +80,7 @@ void ScreenLog::show(Clock& c) {
         c.running = false;
         return;
     }
-    const int whole = static_cast<int>(std::ceil(timer->timeElapsed - 1e-4f));
+    const int whole = wholeSecondsUp(timer->timeElapsed - 1e-4f);
     const bool fiveSeconds = whole != c.shownSecond && whole > 0 && whole % 5 == 0;
     if (!c.running || fiveSeconds) line();
     c.running = true;

@@ -14,6 +14,10 @@
 
 namespace scenes {
 
+// The whole number of seconds at or above a clock reading, for the lines shown: a reading that
+// is not a number shows 0, one beyond the int range its nearest end.
+int wholeSecondsUp(double seconds);
+
 class ScreenLog : public engine::Behaviour {
     ENGINE_COMPONENT(ScreenLog, engine::Behaviour)
 public:

@@ -1,5 +1,7 @@
 // The bubble-quiz experience played through on its default session, watched frame by frame.
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +10,7 @@
 
 #include "bubbles/BasicBubbleMechanicsController.hpp"
 #include "engine/render.hpp"
+#include "screen_log.hpp"
 #include "session.hpp"
 
 namespace {
@@ -169,6 +172,20 @@ TEST_F(BubbleQuizSession, AWholeTimedQuizFromLeadInToTheEndWindow) {
     EXPECT_TRUE(logTexts(engine::log::Level::Error).empty());
     EXPECT_TRUE(logTexts(engine::log::Level::Warning).empty());
     EXPECT_TRUE(logTexts(engine::log::Level::Debug).empty()) << "nothing was skipped";
+}
+
+}  // namespace
+
+namespace {
+
+// The clock and countdown lines read timer fields that scene data may fill with any number.
+TEST(ScreenLogClock, WholeSecondsAreRoundedUpAndStayInRange) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> cases[] = {{0.0, 0},         {0.2, 1},        {4.9999, 5},     {-1.5, -1},
+                                            {nan, 0},         {1e30, INT_MAX}, {-1e30, INT_MIN}, {inf, INT_MAX},
+                                            {-inf, INT_MIN},  {2147483646.5, INT_MAX}};
+    for (auto [reading, whole] : cases) EXPECT_EQ(scenes::wholeSecondsUp(reading), whole) << reading;
 }
 
 }  // namespace
