@@ -309,6 +309,18 @@ TEST_F(BubbleOnly, AWrongAnswerWaitsTheRightAnswerClipAndAListenerSeesTheOldScor
     EXPECT_DOUBLE_EQ(findLog("explotar burbuja")->time, t0 + 2.5);
 }
 
+TEST_F(BubbleOnly, ARightAnswerClipWhoseLengthIsNotANumberPopsAtTheNextFrame) {
+    build(std::nanf(""));
+    bubble->isGame = false;
+    const double t0 = rt().time();
+    touch();
+    Ref<SceneObject> obj(&bubble->sceneObject());
+    frames(2);
+    ASSERT_NE(findLog("explotar burbuja"), nullptr);
+    EXPECT_DOUBLE_EQ(findLog("explotar burbuja")->time, t0 + kFrame);
+    EXPECT_FALSE(obj);
+}
+
 TEST_F(BubbleOnly, ARestingBubbleStaysWhereItWasMade) {
     build();
     bubble->isKinematic = false;
