@@ -1,6 +1,8 @@
 // Objects: creation, copies (instantiate), destruction and lookups.
 #include "runtime_internal.hpp"
 
+#include <cmath>
+
 namespace engine {
 
 SceneObject* Runtime::newObject(const std::string& name, bool rect) {
@@ -128,12 +130,20 @@ int Runtime::componentIndex(const Component& c) const {
 
 void Runtime::destroy(SceneObject* obj, double delay) {
     if (!obj || !obj->alive()) return;
+    if (std::isnan(delay)) {
+        log::engineWrite(log::Level::Error, "A destruction needs a delay that is a number", obj);
+        return;
+    }
     if (delay <= 0.0) markForDestruction(*obj);
     pendingDestroys_.push_back({Ref<Object>(static_cast<Object*>(obj)), obj, nullptr, time() + delay});
 }
 
 void Runtime::destroy(Component* comp, double delay) {
     if (!comp || !comp->alive()) return;
+    if (std::isnan(delay)) {
+        log::engineWrite(log::Level::Error, "A destruction needs a delay that is a number", comp);
+        return;
+    }
     if (dynamic_cast<Transform*>(comp)) {
         log::engineWrite(log::Level::Error, "A transform cannot be destroyed; destroy its object instead", &comp->sceneObject());
         return;

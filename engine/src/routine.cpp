@@ -3,6 +3,8 @@
 
 #include "runtime_internal.hpp"
 
+#include <cmath>
+
 namespace engine {
 
 RoutineTask::~RoutineTask() { discard(); }
@@ -99,6 +101,12 @@ void Runtime::beginWait(RoutineTask& task, std::coroutine_handle<> h, WaitKind k
     task.current = h;
     if (task.stopped) return;
     task.wait = kind;
+    if ((kind == WaitKind::Seconds || kind == WaitKind::Realtime) && std::isnan(seconds)) {
+        // Not a due time at all: among the others it would hold every later wait back.
+        log::engineWrite(log::Level::Warning, "A wait whose length is not a number ends at the next frame",
+                         task.owner);
+        seconds = 0.0;
+    }
     task.due = (kind == WaitKind::Realtime ? unscaledTime_ : time()) + seconds;
     task.waitFrame = frameCount_;
     task.waitSeq = ++waitSeq_;

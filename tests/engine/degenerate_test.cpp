@@ -129,6 +129,48 @@ TEST_F(Degenerate, DelayedCallsWithDegenerateTimes) {
     trace().clear();
 }
 
+namespace {
+Routine waitThenMark(double seconds, std::vector<std::string>* marks, std::string name) {
+    co_await waitSeconds(seconds);
+    marks->push_back(std::move(name));
+}
+Routine waitRealtimeThenMark(double seconds, std::vector<std::string>* marks, std::string name) {
+    co_await waitRealtime(seconds);
+    marks->push_back(std::move(name));
+}
+}  // namespace
+
+// A NaN due time would sit among the others and hold back every wait behind it.
+TEST_F(Degenerate, AWaitOfNaNEndsAtTheNextFrameAndHoldsNoOtherWait) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::string> marks;
+    a->startRoutine(waitThenMark(0.5, &marks, "half"));
+    a->startRoutine(waitThenMark(nan, &marks, "nan"));
+    a->startRoutine(waitRealtimeThenMark(nan, &marks, "real nan"));
+    a->startRoutine(waitThenMark(1.0, &marks, "one"));
+    EXPECT_EQ(countLog("A wait whose length is not a number ends at the next frame", log::Level::Warning), 2);
+    frames(1);
+    EXPECT_EQ(marks, (std::vector<std::string>{"nan", "real nan"}));
+    runFor(1.0);
+    EXPECT_EQ(marks, (std::vector<std::string>{"nan", "real nan", "half", "one"}));
+}
+
+TEST_F(Degenerate, ADestructionWithANaNDelayIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SceneObject* o = rt().createObject("O");
+    Ref<Probe> p = probe::addProbe(o, "o");
+    Ref<SceneObject> kept = o;
+    rt().destroy(p.get(), nan);
+    rt().destroy(o, nan);
+    EXPECT_EQ(countLog("A destruction needs a delay that is a number", log::Level::Error), 2);
+    frames(2);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(p);
+    rt().destroy(o, 0.0);  // a number still works
+    frames(1);
+    EXPECT_FALSE(p);
+}
+
 TEST_F(Degenerate, CallsCancelledAndMadeAgainRunOnlyAsLastScheduled) {
     for (int i = 0; i < 1000; ++i) {
         a->invoke("Count", 0.25);
