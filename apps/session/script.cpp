@@ -287,7 +287,7 @@ void ScriptDriver::load(Script script) {
     failure_.reset();
 }
 
-void ScriptDriver::input() {
+void ScriptDriver::onInputStep() {
     while (!failure_ && next_ < script_.actions.size() && script_.actions[next_].at <= rt_.time() + 1e-6) {
         const ScriptAction& a = script_.actions[next_++];
         std::string error;

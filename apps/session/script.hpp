@@ -52,7 +52,7 @@ class ScriptDriver : public engine::Service {
 public:
     explicit ScriptDriver(engine::Runtime& rt) : Service(rt) {}
     void load(Script script);
-    void input() override;
+    void onInputStep() override;
     // The first failure (an unknown object or operation, a bad argument); the player stops on it.
     const std::optional<ScriptError>& failure() const { return failure_; }
     bool finished() const { return next_ >= script_.actions.size(); }

@@ -713,7 +713,7 @@ void SkinnedMeshRenderer::setBlendShapeWeight(int index, float weight) {
 
 // ---- service -------------------------------------------------------------------------------------
 
-void Animation::animation() {
+void Animation::onAnimationStep() {
     std::vector<Ref<Behaviour>> snapshot;
     for (Behaviour* b : rt_.behaviours())
         if (dynamic_cast<Animator*>(b) || dynamic_cast<ClipAnimation*>(b)) snapshot.emplace_back(b);

@@ -185,7 +185,7 @@ void VideoPlayer::advance(float unscaledDelta) {
 void Media::add(AudioSource& source) { sources_.emplace_back(&source); }
 void Media::add(VideoPlayer& player) { players_.emplace_back(&player); }
 
-void Media::media(float unscaledDelta) {
+void Media::onMediaStep(float unscaledDelta) {
     std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r; });
     std::erase_if(players_, [](const Ref<VideoPlayer>& r) { return !r; });
     auto sources = sources_;

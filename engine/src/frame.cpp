@@ -1,7 +1,50 @@
-// The frame: start, the time settings, fixed steps, the end of the frame and step().
+// The frame: start, the time settings, fixed steps, the end of the frame and step(), and which
+// service fills which step.
 #include "runtime_internal.hpp"
 
 namespace engine {
+
+namespace {
+
+// One step's services: the engine's own (when made), then the host's, by index since a hook may
+// make a service.
+template <class... A>
+[[gnu::noinline]] void callServices(Service* own, const std::vector<Service*>& host,
+                                    void (Service::*hook)(A...), const char* what, A... args) {
+    if (own) guarded(what, nullptr, [&] { (own->*hook)(args...); });
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        Service* s = host[i];
+        guarded(what, nullptr, [&] { (s->*hook)(args...); });
+    }
+}
+
+// Most steps of most frames have no service: that test stays inline in the frame.
+template <class... A>
+inline void runServices(Service* own, const std::vector<Service*>& host, void (Service::*hook)(A...),
+                        const char* what, A... args) {
+    if (own || !host.empty()) callServices(own, host, hook, what, args...);
+}
+
+}  // namespace
+
+void Runtime::placeService(Service& s) {
+    auto& f = frameServices_;
+    Service** own = nullptr;
+    switch (s.slot()) {
+    case Service::Slot::Input: own = &f.input; break;
+    case Service::Slot::Physics: own = &f.physics; break;
+    case Service::Slot::HandToolkit: own = &f.hands; break;
+    case Service::Slot::Tweens: own = &f.tweens; break;
+    case Service::Slot::Animation: own = &f.animation; break;
+    case Service::Slot::Navigation: own = &f.navigation; break;
+    case Service::Slot::Media: own = &f.media; break;
+    case Service::Slot::StateOnly: return;
+    case Service::Slot::Host: break;
+    }
+    // A second service claiming a taken slot (a subclass of an engine service) is run as the host's.
+    if (own && !*own) *own = &s;
+    else f.host.push_back(&s);
+}
 
 void Runtime::start(const std::string& sceneName) {
     if (started_) return;
@@ -67,7 +110,7 @@ void Runtime::runFixedSteps() {
         fixedTime_ += static_cast<double>(fixedDelta_);
         inFixed_ = true;
         dispatch(&Orders::fixed, "fixedUpdate");
-        eachService([&](Service& s) { detail::guarded("physics step", nullptr, [&] { s.fixedStep(); }); });
+        runServices(frameServices_.physics, frameServices_.host, &Service::onFixedStep, "physics step");
         inFixed_ = false;
     }
 }
@@ -99,7 +142,6 @@ void Runtime::endOfFrame() {
             retireScene(*s);
         }
     }
-    eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.endOfFrame(); }); });
     graveyard_.clear();
     componentGraveyard_.clear();
     freeRetiredScenes();
@@ -121,19 +163,19 @@ void Runtime::step() {
     deltaTime_ = static_cast<float>(frameDelta_ * static_cast<double>(timeScale_));
     time_ += frameDelta_ * static_cast<double>(timeScale_);
     unscaledTime_ += frameDelta_;
-    eachService([&](Service& s) { detail::guarded("input", nullptr, [&] { s.input(); }); });   // 1
+    const auto& svc = frameServices_;
+    runServices(svc.input, svc.host, &Service::onInputStep, "input");                        // 1
     runStarts();                                                                              // 2
     runFixedSteps();                                                                          // 3
     dispatch(&Orders::update, "update");                                                      // 4
-    eachService([&](Service& s) { detail::guarded("service", nullptr, [&] { s.afterUpdate(); }); });
+    runServices(svc.hands, svc.host, &Service::afterUpdate, "service");
     runDelayedCalls();                                                                        // 5
     runRoutines();                                                                            // 6
-    eachService([&](Service& s) { detail::guarded("tweens", nullptr, [&] { s.tweens(); }); });  // 7
-    eachService([&](Service& s) { detail::guarded("animation", nullptr, [&] { s.animation(); }); });  // 8
-    eachService([&](Service& s) { detail::guarded("navigation", nullptr, [&] { s.navigation(); }); });
+    runServices(svc.tweens, svc.host, &Service::onTweenStep, "tweens");                      // 7
+    runServices(svc.animation, svc.host, &Service::onAnimationStep, "animation");            // 8
+    runServices(svc.navigation, svc.host, &Service::afterAnimation, "navigation");
     dispatch(&Orders::late, "lateUpdate");                                                    // 9
-    float unscaled = static_cast<float>(frameDelta_);
-    eachService([&](Service& s) { detail::guarded("media", nullptr, [&] { s.media(unscaled); }); });  // 10
+    runServices(svc.media, svc.host, &Service::onMediaStep, "media", static_cast<float>(frameDelta_));  // 10
     processSceneRequests();                                                                   // 11
     endOfFrame();                                                                             // 12
 }

@@ -189,7 +189,7 @@ const char* controllerButtonName(ControllerButton button) {
 
 // ---- the input service ---------------------------------------------------------------------------
 
-Input::Input(Runtime& rt) : Service(rt) {
+Input::Input(Runtime& rt) : Service(rt, Slot::Input) {
     std::vector<Event> early;
     early.swap(g_early.get());
     for (const Event& e : early) apply(e);
@@ -197,7 +197,7 @@ Input::Input(Runtime& rt) : Service(rt) {
 
 Input& Input::current() { return runtime().service<Input>(); }
 
-void Input::input() {
+void Input::onInputStep() {
     if (queue_.empty()) return;
     std::vector<Event> events;
     events.swap(queue_);

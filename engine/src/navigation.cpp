@@ -305,7 +305,7 @@ bool sameCorner(const Vec3& a, const Vec3& b) { return glm::dot(a - b, a - b) <=
 
 }  // namespace
 
-Navigation::Navigation(Runtime& rt) : Service(rt) {}
+Navigation::Navigation(Runtime& rt) : Service(rt, Slot::Navigation) {}
 Navigation::~Navigation() = default;
 
 Navigation& Navigation::current() { return runtime().service<Navigation>(); }
@@ -542,7 +542,7 @@ std::vector<Vec3> Navigation::findPath(const Vec3& from, const Vec3& to) const {
     return path;
 }
 
-void Navigation::navigation() {
+void Navigation::afterAnimation() {
     std::vector<Ref<NavAgent>> agents;
     for (Behaviour* b : rt_.behaviours())
         if (auto* a = dynamic_cast<NavAgent*>(b)) agents.emplace_back(a);

@@ -206,7 +206,6 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
             }
     }
     suppressWake_ -= suppressed;
-    eachService([&](Service& s) { detail::guarded("service", &obj, [&] { s.objectDestroyed(obj); }); });
     for (auto& c : obj.components_) {
         c->liveness()->alive = false;
         retireGate(*c);

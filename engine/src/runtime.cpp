@@ -84,7 +84,7 @@ Runtime::~Runtime() {
     pendingStarts_.clear();
     pendingDestroys_.clear();
     asyncOps_.clear();
-    serviceOrder_.clear();
+    frameServices_ = {};
     services_.clear();
     for (auto& [id, obj] : objects_) {
         for (auto& c : obj->components_) c->liveness()->alive = false;

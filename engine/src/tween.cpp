@@ -158,7 +158,7 @@ struct Tweens::Record {
     bool targetGone() const { return hasTarget && !target; }
 };
 
-Tweens::Tweens(Runtime& rt) : Service(rt) {}
+Tweens::Tweens(Runtime& rt) : Service(rt, Slot::Tweens) {}
 Tweens::~Tweens() = default;
 
 Tweens::Record* Tweens::find(int id) const {
@@ -406,7 +406,7 @@ void Tweens::advance(Record& r, double now) {
     apply(r, legValue(leg, t));
 }
 
-void Tweens::tweens() {
+void Tweens::onTweenStep() {
     advancing_ = true;
     const double now = rt_.time();
     const std::int64_t frame = rt_.frameCount();

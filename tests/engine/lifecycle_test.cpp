@@ -156,7 +156,7 @@ class InputActivator : public Service {
 public:
     explicit InputActivator(Runtime& rt) : Service(rt) {}
     SceneObject* target = nullptr;
-    void input() override {
+    void onInputStep() override {
         if (target) target->setActive(true);
         target = nullptr;
     }

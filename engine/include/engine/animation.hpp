@@ -303,8 +303,8 @@ private:
 
 class Animation : public Service {
 public:
-    explicit Animation(Runtime& rt) : Service(rt) {}
-    void animation() override;
+    explicit Animation(Runtime& rt) : Service(rt, Slot::Animation) {}
+    void onAnimationStep() override;
 };
 
 namespace detail {

@@ -119,10 +119,10 @@ private:
 // Advances every audio source and video player at step 10 by the unscaled frame time.
 class Media : public Service {
 public:
-    explicit Media(Runtime& rt) : Service(rt) {}
+    explicit Media(Runtime& rt) : Service(rt, Slot::Media) {}
     void add(AudioSource& source);
     void add(VideoPlayer& player);
-    void media(float unscaledDelta) override;
+    void onMediaStep(float unscaledDelta) override;
 
 private:
     std::vector<Ref<AudioSource>> sources_;

@@ -50,7 +50,7 @@ public:
     explicit Input(Runtime& rt);
     static Input& current();
 
-    void input() override;
+    void onInputStep() override;
 
     bool getKey(KeyCode key) const;
     bool getKeyDown(KeyCode key) const;
@@ -212,7 +212,7 @@ private:
 // Runs held grabbables' transformers after update.
 class HandToolkit : public Service {
 public:
-    explicit HandToolkit(Runtime& rt) : Service(rt) {}
+    explicit HandToolkit(Runtime& rt) : Service(rt, Slot::HandToolkit) {}
     void afterUpdate() override;
 };
 

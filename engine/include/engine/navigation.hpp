@@ -107,7 +107,7 @@ public:
     int polygonCount() const;
     std::uint64_t version() const { return version_; }
 
-    void navigation() override;
+    void afterAnimation() override;
 
     struct Mesh;  // internal: the polygons in walking form and their shared edges
 

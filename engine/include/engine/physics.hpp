@@ -179,7 +179,9 @@ public:
                                          int layerMask = kDefaultRaycastLayers,
                                          std::optional<bool> hitTriggers = std::nullopt);
 
-    void fixedStep() override;
+    // One physics step now; the frame runs it at step 3, after fixedUpdate.
+    void fixedStep();
+    void onFixedStep() override { fixedStep(); }
 
 private:
     friend class RigidBody;

@@ -65,7 +65,7 @@ private:
 // The runtime's store; in memory only unless the host opens a file for it.
 class PreferencesService : public Service {
 public:
-    explicit PreferencesService(Runtime& rt) : Service(rt) {}
+    explicit PreferencesService(Runtime& rt) : Service(rt, Slot::StateOnly) {}
     Preferences& store() { return store_; }
 
 private:

@@ -225,7 +225,7 @@ enum class AmbientMode { Skybox, Trilight, Flat };
 
 class RenderSettings : public Service {
 public:
-    explicit RenderSettings(Runtime& rt) : Service(rt) {}
+    explicit RenderSettings(Runtime& rt) : Service(rt, Slot::StateOnly) {}
     static RenderSettings& current();
 
     Asset<Material> skybox;

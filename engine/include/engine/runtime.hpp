@@ -85,38 +85,49 @@ private:
 // A part of the engine that fills phases of the frame (physics, tweens, audio, ...).
 //
 // The frame, `Runtime::step()`, and what fills each of its twelve steps:
-//    1  input         Service::input: `Input` (keys, buttons, the mouse), the player's `ScriptDriver`
+//    1  input         onInputStep: `Input` (queued keys, buttons, the mouse), then the host's
+//                     services, such as the player's `session::ScriptDriver` (script lines, the
+//                     scripted pointer's enter and click)
 //    2  start         the runtime: `start` of behaviours enabled since the last frame
-//    3  fixed steps   the runtime: `fixedUpdate`, then Service::fixedStep: `Physics` (bodies, contacts)
-//    4  update        the runtime: `update`, then Service::afterUpdate: `HandToolkit` (the held
+//    3  fixed steps   the runtime: `fixedUpdate`, then onFixedStep: `Physics` (bodies, contacts)
+//    4  update        the runtime: `update`, then afterUpdate: `HandToolkit` (the held
 //                     grabbables' transformers)
 //    5  delayed calls the runtime (invoke.cpp)
 //    6  routines      the runtime (routine.cpp)
-//    7  tweens        Service::tweens: `Tweens`
-//    8  animation     Service::animation: `Animation` (animators, clip players), then
-//                     Service::navigation: `Navigation` (paths and agents)
+//    7  tweens        onTweenStep: `Tweens` (tweens in creation order, then the library's delayed
+//                     calls)
+//    8  animation     onAnimationStep: `Animation` (animators, clip players, their events), then
+//                     afterAnimation: `Navigation` (paths and agents)
 //    9  late update   the runtime: `lateUpdate`
-//   10  media         Service::media: `Media` (audio sources, video players), on unscaled time
+//   10  media         onMediaStep: `Media` (audio sources, then video players), on unscaled time
 //   11  scene loads   the runtime (scenes.cpp): async operations advance, requested loads happen
-//   12  end of frame  the runtime: objects marked for destruction go, then Service::endOfFrame
+//   12  end of frame  the runtime: objects marked for destruction go, then unloaded scenes
 // `RenderSettings` and `PreferencesService` hold state and fill no step. Services are made on
-// first use (`Runtime::service<T>()`); within a step they run in the order they were made.
+// first use (`Runtime::service<T>()`), but the frame calls the engine's own by name, each in its
+// step, whatever order they were made in (each gives its `Slot`; frame.cpp files it). A service
+// the engine does not know (the host's) fills the steps of the hooks it overrides after the
+// engine's service of that step; several such run in the order they were made.
 class Service {
 public:
-    explicit Service(Runtime& rt) : rt_(rt) {}
+    // Where the frame calls a service: the engine's own, in the frame's order, or the host's.
+    enum class Slot { Input, Physics, HandToolkit, Tweens, Animation, Navigation, Media, StateOnly, Host };
+
+    explicit Service(Runtime& rt, Slot slot = Slot::Host) : rt_(rt), slot_(slot) {}
     virtual ~Service() = default;
-    virtual void input() {}                      // step 1
-    virtual void fixedStep() {}                  // step 3, after fixedUpdate
-    virtual void afterUpdate() {}                // step 4, after update
-    virtual void tweens() {}                     // step 7
-    virtual void animation() {}                  // step 8
-    virtual void navigation() {}                 // step 8, after every service's animation
-    virtual void media(float unscaledDelta) { (void)unscaledDelta; }  // step 10
-    virtual void endOfFrame() {}                 // after step 12
-    virtual void objectDestroyed(SceneObject&) {}
+    Slot slot() const { return slot_; }
+    virtual void onInputStep() {}      // step 1
+    virtual void onFixedStep() {}      // step 3, after fixedUpdate
+    virtual void afterUpdate() {}      // step 4, after update
+    virtual void onTweenStep() {}      // step 7
+    virtual void onAnimationStep() {}  // step 8
+    virtual void afterAnimation() {}   // step 8, after the animators
+    virtual void onMediaStep(float unscaledDelta) { (void)unscaledDelta; }  // step 10
 
 protected:
     Runtime& rt_;
+
+private:
+    Slot slot_;
 };
 
 struct RuntimeConfig {
@@ -245,7 +256,7 @@ public:
         auto s = std::make_unique<S>(*this);
         S& ref = *s;
         services_.emplace(typeid(S), std::move(s));
-        serviceOrder_.push_back(&ref);
+        placeService(ref);
         return ref;
     }
     template <class S>
@@ -361,11 +372,8 @@ private:
     void forEachInScene(const Scene& s, const std::function<bool(SceneObject&)>& fn) const;
     int componentIndex(const Component& c) const;
     void rebuildOrder();
-    // By index: a service may be created while the services are being called.
-    template <class F>
-    void eachService(F&& fn) {
-        for (std::size_t i = 0; i < serviceOrder_.size(); ++i) fn(*serviceOrder_[i]);
-    }
+    // Files a new service under the step the frame calls it in (frame.cpp).
+    void placeService(Service& s);
 
     RuntimeConfig config_;
     std::uint64_t serial_ = 0;
@@ -439,7 +447,17 @@ private:
     std::vector<PendingDestroy> pendingDestroys_;
 
     std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
-    std::vector<Service*> serviceOrder_;
+    // The engine's services that fill steps, once made, in frame order; then the host's services.
+    struct FrameServices {
+        Service* input = nullptr;       // 1
+        Service* physics = nullptr;     // 3
+        Service* hands = nullptr;       // 4
+        Service* tweens = nullptr;      // 7
+        Service* animation = nullptr;   // 8
+        Service* navigation = nullptr;  // 8, after the animators
+        Service* media = nullptr;       // 10
+        std::vector<Service*> host;     // in the order made
+    } frameServices_;
 
     double time_ = 0.0;
     double unscaledTime_ = 0.0;

@@ -94,7 +94,7 @@ public:
     // Tweens and delayed calls not yet ended.
     int activeCount() const;
 
-    void tweens() override;
+    void onTweenStep() override;
 
 private:
     friend class TweenHandle;

@@ -35,7 +35,7 @@ int Physics::Impl::shapeFor(Collider& c) {
     return slot;
 }
 
-Physics::Physics(Runtime& rt) : Service(rt), impl_(std::make_unique<Impl>()) {}
+Physics::Physics(Runtime& rt) : Service(rt, Slot::Physics), impl_(std::make_unique<Impl>()) {}
 Physics::~Physics() = default;
 
 void Physics::addBody(RigidBody& body) { impl_->bodies.push_back(Ref<RigidBody>(&body)); }
