@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <random>
 #include <string>
@@ -287,7 +288,9 @@ TEST_F(PrefsStore, AKillDuringSaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(p.save());
     }
     std::mt19937 random(12);
-    std::uniform_int_distribution<int> spin(0, 200000);
+    // Kills land at times spread over every scale, from before the next save begins to many
+    // saves later, so some fall inside a save however fast or slow this build is.
+    std::uniform_real_distribution<double> spinScale(0.0, 24.0);
     std::uniform_int_distribution<int> saves(0, 3);
     int lastVersion = 0;
     int completedBeforeKill = 0;
@@ -325,7 +328,7 @@ TEST_F(PrefsStore, AKillDuringSaveLeavesTheOldOrTheNewFile) {
         ASSERT_EQ(::read(pipeFds[0], &go, 1), 1);
         ::close(pipeFds[0]);
         volatile unsigned sink = 0;
-        for (unsigned i = static_cast<unsigned>(spin(random)); i > 0; --i) sink = sink + i;
+        for (auto i = static_cast<unsigned>(std::exp2(spinScale(random))); i > 0; --i) sink = sink + i;
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -348,7 +351,7 @@ TEST_F(PrefsStore, AKillDuringSaveLeavesTheOldOrTheNewFile) {
         lastVersion = v;
     }
     EXPECT_GE(lastVersion, completedBeforeKill);
-    EXPECT_GT(interrupted, 0);  // some kills did land inside a save
+    EXPECT_GT(interrupted, 0) << "no kill landed inside a save";
 }
 
 TEST(PrefsPath, DefaultFollowsTheUsersDataFolder) {
