@@ -723,10 +723,10 @@ void Animation::onAnimationStep() {
         if (!b) continue;
         bool runs = b->awoken() && b->isActiveAndEnabled();
         if (auto* a = dynamic_cast<Animator*>(b)) {
-            if (runs) detail::guarded("animator", a, [&] { a->advance(dt); });
+            if (runs) guarded("animator", a, [&] { a->advance(dt); });
             a->deliverEvents();
         } else if (auto* c = dynamic_cast<ClipAnimation*>(b)) {
-            if (runs) detail::guarded("clip animation", c, [&] { c->advance(dt); });
+            if (runs) guarded("clip animation", c, [&] { c->advance(dt); });
             c->deliverEvents();
         }
     }

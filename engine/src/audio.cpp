@@ -190,10 +190,10 @@ void Media::onMediaStep(float unscaledDelta) {
     std::erase_if(players_, [](const Ref<VideoPlayer>& r) { return !r; });
     auto sources = sources_;
     for (auto& r : sources)
-        if (AudioSource* s = r.get()) detail::guarded("audio", s, [&] { s->advance(unscaledDelta); });
+        if (AudioSource* s = r.get()) guarded("audio", s, [&] { s->advance(unscaledDelta); });
     auto players = players_;
     for (auto& r : players)
-        if (VideoPlayer* p = r.get()) detail::guarded("video", p, [&] { p->advance(unscaledDelta); });
+        if (VideoPlayer* p = r.get()) guarded("video", p, [&] { p->advance(unscaledDelta); });
 }
 
 }  // namespace engine

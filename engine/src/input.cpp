@@ -366,7 +366,7 @@ void Grabbable::ensureInitialized() {
         }
     }
     for (GrabTransformer* t : activeTransformers())
-        detail::guarded("grab transformer", this, [&] { t->initialize(*this); });
+        guarded("grab transformer", this, [&] { t->initialize(*this); });
 }
 
 std::vector<GrabTransformer*> Grabbable::activeTransformers() {
@@ -392,20 +392,20 @@ void Grabbable::grab(const Vec3& handPoint) {
     beforeGrab_ = state();
     setState(InteractableState::Select);
     for (GrabTransformer* t : activeTransformers())
-        detail::guarded("grab transformer", this, [&] { t->beginTransform(); });
+        guarded("grab transformer", this, [&] { t->beginTransform(); });
 }
 
 void Grabbable::release() {
     if (!grabbed_) return;
     grabbed_ = false;
     for (GrabTransformer* t : activeTransformers())
-        detail::guarded("grab transformer", this, [&] { t->endTransform(); });
+        guarded("grab transformer", this, [&] { t->endTransform(); });
     setState(beforeGrab_);
 }
 
 void Grabbable::updateTransformers() {
     for (GrabTransformer* t : activeTransformers())
-        detail::guarded("grab transformer", this, [&] { t->updateTransform(); });
+        guarded("grab transformer", this, [&] { t->updateTransform(); });
 }
 
 void HandToolkit::afterUpdate() {

@@ -18,21 +18,21 @@ void Runtime::queueStart(Component& c) {
 void Runtime::wake(Component& c) {
     if (c.awoken_) return;
     c.awoken_ = true;
-    detail::guarded("awake", &c, [&] { c.awake(); });
+    guarded("awake", &c, [&] { c.awake(); });
 }
 
 void Runtime::callEnabled(Component& c) {
     c.enabledCalled_ = true;
     syncGate(c);
     queueStart(c);
-    detail::guarded("onEnabled", &c, [&] { c.onEnabled(); });
+    guarded("onEnabled", &c, [&] { c.onEnabled(); });
 }
 
 void Runtime::callDisabled(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
     syncGate(c);
-    detail::guarded("onDisabled", &c, [&] { c.onDisabled(); });
+    guarded("onDisabled", &c, [&] { c.onDisabled(); });
 }
 
 void Runtime::markForDestruction(SceneObject& obj) {
@@ -135,7 +135,7 @@ void Runtime::runStarts() {
             b->started_ = true;
             syncGate(*b);
             b->startQueued_ = false;
-            detail::guarded("start", b, [&] { b->start(); });
+            guarded("start", b, [&] { b->start(); });
         } else {
             keep.push_back(ref);
         }
@@ -234,7 +234,7 @@ void Runtime::dispatch(std::vector<FrameCall> Orders::*list, const char* what) {
         const FrameCall& call = pass[i];
         // A pending destruction of an ancestor is the one thing the byte does not tell.
         if (gates_[call.gate] && (markedObjects_ == 0 || call.behaviour->sceneObject().activeAndKept()))
-            detail::guarded(what, call.behaviour, [&] { call.fn(call.behaviour); });
+            guarded(what, call.behaviour, [&] { call.fn(call.behaviour); });
     }
     if (--dispatchDepth_ == 0) heldOrders_.clear();
 }

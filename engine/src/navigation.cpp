@@ -550,7 +550,7 @@ void Navigation::afterAnimation() {
     for (auto& ref : agents) {
         NavAgent* a = ref.get();
         if (!a || !a->awoken() || !a->isActiveAndEnabled()) continue;
-        detail::guarded("navigation agent", a, [&] { a->move(dt); });
+        guarded("navigation agent", a, [&] { a->move(dt); });
     }
 }
 

@@ -95,7 +95,7 @@ SceneObject* Runtime::instantiate(const SceneObject& tmpl, std::optional<Vec3> p
     map.seal();
     for (auto& [src, dst] : map.pairs)
         for (const FieldInfo* f : src->type().allFields())
-            detail::guarded("field copy", dst, [&] { f->copy(*dst, *src, map); });
+            guarded("field copy", dst, [&] { f->copy(*dst, *src, map); });
     Transform& t = *copy->transform_;
     if (parent) {
         t.parent_ = parent->transform_;
@@ -197,7 +197,7 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
             if (c->alive()) callDisabled(*c);
         for (Component* c : comps)
             if (c->alive() && c->awoken_ && c != obj.transform_)
-                detail::guarded("onDestroyed", c, [&] { c->onDestroyed(); });
+                guarded("onDestroyed", c, [&] { c->onDestroyed(); });
         for (Component* c : comps)
             if (c->alive() && c->isBehaviour_) {
                 auto& b = static_cast<Behaviour&>(*c);
@@ -240,7 +240,7 @@ void Runtime::releaseObject(SceneObject& obj) {
 void Runtime::destroyComponentNow(Component& c) {
     if (!c.alive()) return;
     callDisabled(c);
-    if (c.awoken_) detail::guarded("onDestroyed", &c, [&] { c.onDestroyed(); });
+    if (c.awoken_) guarded("onDestroyed", &c, [&] { c.onDestroyed(); });
     if (c.isBehaviour_) {
         auto& b = static_cast<Behaviour&>(c);
         b.stopAllRoutines();

@@ -176,7 +176,7 @@ void Runtime::runRoutines() {
             if (frameCount_ > t->waitFrame) {
                 if (t->wait == WaitKind::Until) {
                     bool ok = false, checked = false;
-                    detail::guarded("routine condition", t->owner, [&] {
+                    guarded("routine condition", t->owner, [&] {
                         ok = t->until && t->until();
                         checked = true;
                     });

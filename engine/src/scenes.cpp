@@ -158,7 +158,7 @@ Scene* Runtime::buildScene(const std::string& name, bool makeActive) {
     if (makeActive || !active_) active_ = s;
     SceneBuilder builder = it->second.first;  // a builder may register scenes
     ++suppressWake_;
-    detail::guarded("scene builder", nullptr, [&] { builder(*s); });
+    guarded("scene builder", nullptr, [&] { builder(*s); });
     --suppressWake_;
     orderDirty_ = true;
     auto roots = s->roots_;

@@ -375,7 +375,7 @@ void Tweens::finish(Record& r) {
     r.ended = true;
     if (r.killed || !r.complete) return;  // killed by its own setter on its last advance
     auto fn = std::move(r.complete);
-    detail::guarded("tween completion", r.target.get(), [&] { fn(); });
+    guarded("tween completion", r.target.get(), [&] { fn(); });
 }
 
 void Tweens::advance(Record& r, double now) {
@@ -420,7 +420,7 @@ void Tweens::onTweenStep() {
             continue;
         }
         bool ok = false;
-        detail::guarded("tween", r->target.get(), [&] {
+        guarded("tween", r->target.get(), [&] {
             advance(*r, now);
             ok = true;
         });
@@ -442,10 +442,10 @@ void Tweens::onTweenStep() {
         if (r->targetGone()) continue;
         auto fn = std::move(r->action);
         auto done = std::move(r->complete);
-        detail::guarded("tween delayed call", r->target.get(), [&] {
+        guarded("tween delayed call", r->target.get(), [&] {
             if (fn) fn();
         });
-        if (done && !r->killed) detail::guarded("tween completion", r->target.get(), [&] { done(); });
+        if (done && !r->killed) guarded("tween completion", r->target.get(), [&] { done(); });
     }
     advancing_ = false;
     compact();

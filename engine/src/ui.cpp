@@ -120,7 +120,7 @@ void sendToHandlers(SceneObject* target, const char* what, Call call) {
     for (auto& ref : comps) {
         Component* c = ref.get();
         if (!c || !c->awoken() || !c->isActiveAndEnabled()) continue;
-        if (auto* h = dynamic_cast<Handler*>(c)) detail::guarded(what, c, [&] { call(*h); });
+        if (auto* h = dynamic_cast<Handler*>(c)) guarded(what, c, [&] { call(*h); });
     }
 }
 }  // namespace

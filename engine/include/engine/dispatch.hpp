@@ -23,10 +23,4 @@ void guarded(const char* what, const Object* context, F&& fn) {
     }
 }
 
-namespace detail {
-// The engine's own sources still spell it in detail.
-using engine::guarded;
-using engine::logSkip;
-}  // namespace detail
-
 }  // namespace engine

@@ -133,7 +133,7 @@ public:
         auto snapshot = bindings_;
         for (const Binding& b : snapshot) {
             if (b.callable) {
-                detail::guarded("event listener", nullptr, [&] { b.callable(args...); });
+                guarded("event listener", nullptr, [&] { b.callable(args...); });
             } else if (b.op) {
                 Component* target = b.component.get();
                 if (!target) {
@@ -146,7 +146,7 @@ public:
                     callOperation(*target, *b.op, b.constant, "event binding");
                 }
             } else if (SceneObject* o = b.object.get()) {
-                detail::guarded("event binding", o,
+                guarded("event binding", o,
                                 [&] { detail::callObjectOperation(*o, b.operation, b.constant); });
             }
         }
@@ -195,7 +195,7 @@ public:
         auto snapshot = listeners_;
         for (const Listener& l : snapshot) {
             if (!l.ref) continue;  // destroyed listener
-            detail::guarded("signal listener", l.ref.get(), [&] { l.call(args...); });
+            guarded("signal listener", l.ref.get(), [&] { l.call(args...); });
         }
     }
     std::size_t count() const { return listeners_.size(); }
