@@ -13,6 +13,29 @@ void logSkip(const char* what, const Object* context, const char* reason) {
 
 namespace engine::detail {
 
+namespace {
+int g_chainDepth = 0;
+long g_chainCalls = 0;
+bool g_chainCut = false;
+}  // namespace
+
+RaiseChain::RaiseChain() {
+    if (g_chainDepth++ == 0) {
+        g_chainCalls = 0;
+        g_chainCut = false;
+    }
+}
+RaiseChain::~RaiseChain() { --g_chainDepth; }
+
+bool raiseCallAllowed() {
+    if (g_chainCut) return false;
+    if (++g_chainCalls <= EventList<>::kMaxCallsPerChain) return true;
+    g_chainCut = true;
+    log::engineWrite(log::Level::Error,
+                     "Event lists raised inside each other too often in one raise; the rest of it is skipped");
+    return false;
+}
+
 CallResult resolveBinding(const Ref<Component>& target, const std::string& op, const Arg& constant,
                           bool dynamicAllowed, ArgKind dynamicKind) {
     Component* c = target.get();

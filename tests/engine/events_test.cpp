@@ -122,6 +122,39 @@ namespace {
 
 class EventNesting : public support::EngineTest {};
 
+// Bound twice to an operation that raises it again, a list doubles its calls at each level:
+// the nesting cut alone would let it run for ever.
+TEST_F(EventNesting, AListThatFansOutIntoItselfStopsAtTheChainsBudget) {
+    Probe* p = nullptr;
+    startWith([&](Scene& s) { p = probe::addProbe(s.createObject("Q"), "q"); });
+    EventList<> list;
+    list.bind(p, "Hook");
+    list.bind(p, "Hook");
+    EventList<> other;  // raised by the same chain: shares its budget
+    other.bind(p, "Count");
+    long hooks = 0;
+    p->onHook = [&](Probe&) {
+        ++hooks;
+        other.raise();
+        list.raise();
+    };
+    list.raise();
+    EXPECT_LE(hooks + p->counter, EventList<>::kMaxCallsPerChain);
+    EXPECT_GT(hooks, EventList<>::kMaxCallsPerChain / 4);
+    EXPECT_EQ(countLog("Event lists raised inside each other too often in one raise; the rest of it is skipped",
+                       log::Level::Error),
+              1);
+
+    // The next raise has a budget of its own.
+    clearLog();
+    p->onHook = [&](Probe&) { ++hooks; };
+    hooks = 0;
+    list.raise();
+    EXPECT_EQ(hooks, 2);
+    EXPECT_TRUE(logTexts(log::Level::Error).empty());
+    probe::trace().clear();
+}
+
 TEST_F(EventNesting, AListRaisedInsideItselfIsCutWithOneErrorAndMayBeDestroyedWhileRaised) {
     Probe* p = nullptr;
     startWith([&](Scene& s) { p = probe::addProbe(s.createObject("Q"), "q"); });

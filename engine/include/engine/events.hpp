@@ -42,6 +42,18 @@ struct NestingScope {
     std::shared_ptr<int> depth;
 };
 
+// Every raise nested inside one outermost raise, of any list, shares one budget of binding
+// calls: the nesting cut alone does not stop a list bound twice to an operation that raises it
+// again, which doubles at each level.
+struct RaiseChain {
+    RaiseChain();
+    ~RaiseChain();
+    RaiseChain(const RaiseChain&) = delete;
+    RaiseChain& operator=(const RaiseChain&) = delete;
+};
+// Counts one binding call; false once the chain's budget is spent (reported once per chain).
+bool raiseCallAllowed();
+
 template <class A>
 Arg toArg(const A& value) {
     using D = std::remove_cvref_t<A>;
@@ -121,6 +133,8 @@ public:
     // A list raised from inside its own listeners deeper than this is cut with an error (a list
     // bound to an operation that raises it again would otherwise recurse without end).
     static constexpr int kMaxNesting = 64;
+    // Binding calls one outermost raise may make, with every raise nested in it.
+    static constexpr long kMaxCallsPerChain = 100000;
 
     // Raises every binding in order over a snapshot; each binding is its own dispatch boundary.
     void raise(Args... args) const {
@@ -130,8 +144,10 @@ public:
             return;
         }
         detail::NestingScope scope(nesting_);
+        detail::RaiseChain chain;
         auto snapshot = bindings_;
         for (const Binding& b : snapshot) {
+            if (!detail::raiseCallAllowed()) return;
             if (b.callable) {
                 guarded("event listener", nullptr, [&] { b.callable(args...); });
             } else if (b.op) {
