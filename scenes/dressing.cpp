@@ -91,7 +91,7 @@ protected:
     void start() override {
         shownAnchors_.assign(anchors.size(), -1);
         for (const auto& h : hands) handTags_.push_back(h ? h->tag() : std::string());
-        if (AudioSource* b = bubble.get()) bubbles_ = b->history().size();
+        if (AudioSource* b = bubble.get()) bubbles_ = b->playCount();
         if (skin) alpha_ = skin->color().a;
     }
     // Touches come in the physics step: shown before the washing managers' own frame work.
@@ -102,8 +102,8 @@ protected:
                 handTags_[i] = h->tag();
                 log::info("Mano " + h->name() + ": " + handTags_[i], this);
             }
-        if (AudioSource* b = bubble.get(); b && b->history().size() != bubbles_) {
-            bubbles_ = b->history().size();
+        if (AudioSource* b = bubble.get(); b && b->playCount() != bubbles_) {
+            bubbles_ = b->playCount();
             log::info("Burbuja", this);
         }
     }

@@ -38,10 +38,9 @@ protected:
     void lateUpdate() override {
         if (LabQelvanoManager* l = lab.get(); l && l->audioSource) {
             AudioSource& source = *l->audioSource;
-            const auto& history = source.history();
-            if (history.size() != heard_) {
-                heard_ = history.size();
-                log::info("Suena: " + history.back().clip, this);
+            if (source.playCount() != heard_) {
+                heard_ = source.playCount();
+                log::info("Suena: " + source.history().back().clip, this);
             }
         }
         shown_.resize(watched.size(), -1);

@@ -24,7 +24,7 @@ void ScreenLog::window(SceneObject* object, std::string opened, std::string clos
 }
 
 void ScreenLog::sounds(AudioSource* source, std::string prefix) {
-    sounds_.push_back({Ref<AudioSource>(source), std::move(prefix), source ? source->history().size() : 0});
+    sounds_.push_back({Ref<AudioSource>(source), std::move(prefix), source ? source->playCount() : 0});
 }
 
 void ScreenLog::clock(Lumora::TimerScore::Timer* timer, Text* text, Image* fill) {
@@ -55,8 +55,8 @@ void ScreenLog::lateUpdate() {
     for (Sounds& s : sounds_) {
         AudioSource* source = s.source.get();
         if (!source) continue;
-        const auto& history = source->history();
-        for (; s.heard < history.size(); ++s.heard) log::info(s.prefix + history.at(s.heard).clip, this);
+        for (; s.heard < source->playCount(); ++s.heard)
+            if (const AudioSource::PlayRecord* r = source->played(s.heard)) log::info(s.prefix + r->clip, this);
     }
     for (Clock& c : clocks_) show(c);
     for (Level& l : levels_) {

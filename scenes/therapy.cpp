@@ -75,9 +75,9 @@ protected:
             shownTexts_[i] = now;
         }
         if (AudioSource* voice = narration.get()) {
-            const auto& played = voice->history();
-            for (std::size_t i = narrated_; i < played.size(); ++i) log::info("Narración: " + played[i].clip, this);
-            narrated_ = played.size();
+            for (std::size_t i = narrated_; i < voice->playCount(); ++i)
+                if (const AudioSource::PlayRecord* r = voice->played(i)) log::info("Narración: " + r->clip, this);
+            narrated_ = voice->playCount();
         }
         if (Renderer* r = treatedZone.get(); r && r->sharedMaterials().size() > 1) {
             const bool glowing = r->sharedMaterials()[1]->isKeywordEnabled(EmissionToggle::kEmissionKeyword);

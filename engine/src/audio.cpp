@@ -64,7 +64,7 @@ void AudioSource::play() {
     if (paused_) paused_ = false;
     else if (playing_) time_ = 0.0;
     playing_ = true;
-    history_.push_back({clip_->name, runtime().time(), false});
+    record(clip_->name, false);
 }
 
 void AudioSource::pause() {
@@ -87,13 +87,22 @@ void AudioSource::stop() {
     oneShots_.clear();
 }
 
+void AudioSource::record(const std::string& clip, bool oneShot) {
+    // Dropped in halves, so each play costs O(1) on average.
+    if (history_.size() >= 2 * kHistoryKept) {
+        history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(kHistoryKept));
+        historyStart_ += kHistoryKept;
+    }
+    history_.push_back({clip, runtime().time(), oneShot});
+}
+
 void AudioSource::playOneShot(Asset<AudioClip> clip) {
     if (!canPlay("playOneShot")) return;
     if (!clip) {
         log::engineWrite(log::Level::Debug, "AudioSource.playOneShot ignored: no clip", this);
         return;
     }
-    history_.push_back({clip->name, runtime().time(), true});
+    record(clip->name, true);
     oneShots_.push_back({std::move(clip), 0.0});
 }
 

@@ -159,6 +159,20 @@ TEST_F(AudioTest, OneShotsOverlapAndLeaveIsPlayingAlone) {
     EXPECT_EQ(source->history().size(), 4u);
 }
 
+// A source that plays all session long keeps only its latest plays, and still counts them all.
+TEST_F(AudioTest, TheHistoryOfASourceThatPlaysForEverStaysBounded) {
+    const std::size_t plays = 10 * engine::AudioSource::kHistoryKept + 3;
+    for (std::size_t i = 0; i < plays; ++i) source->playOneShot(i % 2 ? pop : ding);
+    EXPECT_EQ(source->playCount(), plays);
+    EXPECT_LE(source->history().size(), 2 * engine::AudioSource::kHistoryKept);
+    EXPECT_GE(source->history().size(), engine::AudioSource::kHistoryKept);
+    EXPECT_EQ(source->played(0), nullptr);
+    EXPECT_EQ(source->played(plays), nullptr);
+    ASSERT_NE(source->played(plays - 1), nullptr);
+    EXPECT_EQ(source->played(plays - 1)->clip, "ding");  // plays - 1 is even
+    EXPECT_EQ(source->played(plays - 1), &source->history().back());
+}
+
 enum class Silenced { SourceDisabled, ObjectInactive, ParentInactive };
 
 class AudioSilencedTest : public AudioTest, public ::testing::WithParamInterface<Silenced> {};

@@ -58,7 +58,15 @@ public:
     void playOneShot(Asset<AudioClip> clip);
     int playingOneShots() const { return static_cast<int>(oneShots_.size()); }
 
+    // What the source was asked to play, oldest first. Only the latest plays are kept (at least
+    // kHistoryKept of them), so a source that plays all session long holds a bounded record;
+    // playCount() counts every play and played(i) finds the i-th while it is kept.
+    static constexpr std::size_t kHistoryKept = 256;
     const std::vector<PlayRecord>& history() const { return history_; }
+    std::size_t playCount() const { return historyStart_ + history_.size(); }
+    const PlayRecord* played(std::size_t index) const {
+        return index >= historyStart_ && index < playCount() ? &history_[index - historyStart_] : nullptr;
+    }
 
     // Playback of one frame (the media step).
     void advance(float unscaledDelta);
@@ -83,6 +91,8 @@ private:
     bool paused_ = false;
     std::vector<Voice> oneShots_;
     std::vector<PlayRecord> history_;
+    std::size_t historyStart_ = 0;  // plays dropped from the front of history_
+    void record(const std::string& clip, bool oneShot);
 };
 
 class VideoPlayer : public Behaviour {
