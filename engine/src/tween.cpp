@@ -244,7 +244,7 @@ TweenHandle Tweens::delayedCall(float seconds, std::function<void()> fn, Object*
     r->target = Ref<Object>(target);
     r->key = target;
     r->action = std::move(fn);
-    r->duration = seconds;
+    r->duration = std::isnan(seconds) ? 0.0f : seconds;  // a NaN due time would never come
     return add(std::move(r));
 }
 
@@ -469,7 +469,7 @@ TweenHandle& TweenHandle::setEase(Ease curve) {
 
 TweenHandle& TweenHandle::setDelay(float seconds) {
     if (Tweens* s = serviceFor(serial_))
-        if (auto* r = s->find(id_); r && !r->ended) r->delay = seconds;
+        if (auto* r = s->find(id_); r && !r->ended) r->delay = std::isnan(seconds) ? 0.0f : seconds;
     return *this;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,17 @@ TEST_F(TweenTest, TimeScaleZeroHoldsTweensAndTheirDelayedCalls) {
     runFor(0.5);
     EXPECT_EQ(x(), 8.0f);
     EXPECT_TRUE(called);
+}
+
+TEST_F(TweenTest, ANaNDelayCountsAsNoneSoTheCallStillComes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    int calls = 0;
+    tween::delayedCall(nan, [&] { ++calls; });
+    tween::delayedCall(0.25f, [&] { ++calls; }).setDelay(nan);
+    frames(1);
+    EXPECT_EQ(calls, 1);
+    runFor(0.25);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(TweenTest, RunsWhileItsObjectIsInactive) {
