@@ -1,5 +1,7 @@
 #include "bubbles/BubbleBehaviour.hpp"
 
+#include "engine/call.hpp"
+
 void BubbleBehaviour::describe(engine::TypeBuilder<BubbleBehaviour>& b) {
     using B = BubbleBehaviour;
     b.field("OnTouch", &B::OnTouch)
@@ -45,10 +47,8 @@ void BubbleBehaviour::hideHover(engine::SceneObject& hover) {
     for (const auto& c : hover.components()) {
         for (const engine::TypeInfo* t = &c->type(); t; t = t->base) {
             if (t->name != kStateAnimator) continue;
-            if (const engine::OperationInfo* op = c->type().findOperation(kAnimatedHide, engine::ArgKind::None)) {
-                op->call(*c, engine::Arg::none());  // returns at once: the list may change inside
-                return;
-            }
+            // Its own dispatch boundary; returns at once after, as the list may change inside.
+            if (engine::callByName(c.get(), kAnimatedHide, engine::Arg::none(), "animated hide").found()) return;
         }
     }
     hover.setActive(false);
