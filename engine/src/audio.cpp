@@ -107,7 +107,15 @@ void AudioSource::playOneShot(Asset<AudioClip> clip) {
 }
 
 void AudioSource::advance(float unscaledDelta) {
-    const double step = static_cast<double>(unscaledDelta) * static_cast<double>(pitch);
+    // A pitch of NaN or infinity would leave the clock on NaN for good: it plays at 1.
+    const bool badPitch = !std::isfinite(pitch);
+    if (badPitch != reportedPitch_) {
+        reportedPitch_ = badPitch;
+        if (badPitch)
+            log::engineWrite(log::Level::Warning,
+                             "AudioSource on '" + objectName() + "': pitch is not finite; it plays at 1", this);
+    }
+    const double step = static_cast<double>(unscaledDelta) * (badPitch ? 1.0 : static_cast<double>(pitch));
     if (playing_) {
         const double len = static_cast<double>(length());
         time_ += step;

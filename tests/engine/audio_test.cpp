@@ -1,6 +1,7 @@
 #include "engine/audio.hpp"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,3 +346,25 @@ TEST_F(VideoTest, NothingPlaysWithoutAClipOrWhileSwitchedOff) {
 }
 
 }  // namespace
+
+// A pitch that is not a number would leave the clock on NaN: a clip that never ends and
+// one-shots that never leave. It plays at pitch 1 instead, with a warning.
+TEST_F(AudioTest, APitchThatIsNotFinitePlaysAtOne) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        source->stop();
+        source->pitch = 1.0f;
+        frames(1);
+        clearLog();
+        source->pitch = bad;
+        source->loop = false;
+        source->play();
+        for (int i = 0; i < 8; ++i) source->playOneShot(pop);
+        frames(16);
+        EXPECT_FLOAT_EQ(source->time(), 0.25f) << bad;
+        EXPECT_EQ(source->playingOneShots(), 0) << bad;
+        frames(48);
+        EXPECT_FALSE(source->isPlaying()) << bad;
+        EXPECT_GT(countLogContaining("pitch", engine::log::Level::Warning), 0) << bad;
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
@@ -623,6 +624,41 @@ TEST_F(PhysicsTest, GravityAndDragIntegrateEachFixedStep) {
     Vec3 before = rb->velocity;
     physicsSteps(1);
     expectNear(rb->velocity - before, Vec3(0, 0, 0.02f), 1e-6f);
+}
+
+// A mass or velocity that is not a number would carry NaN into the body's pose for good; the
+// body keeps its place instead, with a warning, and a finite state moves on as before.
+TEST_F(PhysicsTest, BodiesWithNumbersThatAreNotFiniteKeepAFinitePose) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float mass;
+        Vec3 velocity;
+        Vec3 angular;
+    };
+    const Case cases[] = {{"NaN mass", nan, Vec3(1, 0, 0), Vec3(0)},
+                          {"NaN velocity", 1.0f, Vec3(nan, 0, 0), Vec3(0)},
+                          {"infinite velocity", 1.0f, Vec3(0, -inf, 0), Vec3(0)},
+                          {"NaN spin", 1.0f, Vec3(1, 0, 0), Vec3(0, nan, 0)}};
+    for (const Case& c : cases) {
+        clearLog();
+        SceneObject* o = rt().createObject(c.name);
+        o->transform().setPosition(Vec3(0, 5, 0));
+        RigidBody* rb = addBody(o, BodyKind::Dynamic);
+        rb->useGravity = false;
+        rb->mass = c.mass;
+        rb->velocity = c.velocity;
+        rb->angularVelocity = c.angular;
+        rb->addForce(Vec3(0, 0, 1));
+        physicsSteps(2);
+        const Vec3 p = o->transform().position();
+        const Quat q = o->transform().rotation();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << c.name;
+        EXPECT_TRUE(std::isfinite(rb->velocity.x) && std::isfinite(rb->velocity.y)) << c.name;
+        EXPECT_GT(countLogContaining("not finite", log::Level::Warning), 0) << c.name;
+        destroy(o);
+    }
 }
 
 TEST_F(PhysicsTest, TransformMovesAndMovePositionPlaceTheBody) {

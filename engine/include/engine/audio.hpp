@@ -92,6 +92,7 @@ private:
     std::vector<Voice> oneShots_;
     std::vector<PlayRecord> history_;
     std::size_t historyStart_ = 0;  // plays dropped from the front of history_
+    bool reportedPitch_ = false;    // a pitch that is not finite was reported (once until it is again)
     void record(const std::string& clip, bool oneShot);
 };
 

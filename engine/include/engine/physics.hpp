@@ -138,6 +138,7 @@ private:
     Vec3 torque_{0.0f}, angularImpulse_{0.0f}, angularAcceleration_{0.0f}, angularVelocityChange_{0.0f};
     std::optional<Vec3> pendingMove_;
     std::optional<Vec3> inertia_;
+    bool reportedMass_ = false;  // a NaN mass was reported (once until it is a number again)
 };
 
 struct RaycastHit {

@@ -60,12 +60,12 @@ void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
 
 void RigidBody::movePosition(const Vec3& position) { pendingMove_ = position; }
 
-Vec3 RigidBody::inertiaTensor() const { return inertia_ ? *inertia_ : Vec3(std::max(mass, kMinMass)); }
+Vec3 RigidBody::inertiaTensor() const { return inertia_ ? *inertia_ : Vec3(usableMass(mass)); }
 void RigidBody::setInertiaTensor(const Vec3& diagonal) { inertia_ = diagonal; }
 void RigidBody::resetInertiaTensor() { inertia_.reset(); }
 
 Vec3 RigidBody::inverseInertiaTimes(const Vec3& torque) const {
-    if (!inertia_) return torque / std::max(mass, kMinMass);
+    if (!inertia_) return torque / usableMass(mass);
     Quat q = transform().rotation();
     Vec3 local = math::rotate(glm::inverse(q), torque);
     for (int i = 0; i < 3; ++i) local[i] = (*inertia_)[i] > 0.0f ? local[i] / (*inertia_)[i] : 0.0f;  // 0: locked axis

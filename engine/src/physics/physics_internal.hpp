@@ -29,6 +29,8 @@ namespace physics_detail {
 constexpr float kTiny = 1e-12f;      // squared lengths below this are zero
 constexpr float kTouching = 1e-5f;   // distances below this count as touching cores
 constexpr float kMinMass = 1e-7f;
+// The mass a step works with: a NaN mass counts as 1 (the default), anything else at least kMinMass.
+inline float usableMass(float mass) { return std::isnan(mass) ? 1.0f : std::max(mass, kMinMass); }
 
 struct Box {
     Vec3 c{0.0f};

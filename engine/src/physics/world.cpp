@@ -65,13 +65,26 @@ void Physics::integrate(float dt) {
             b->clearForces();
             continue;
         }
-        float m = std::max(b->mass, kMinMass);
+        if (std::isnan(b->mass) != b->reportedMass_) {
+            b->reportedMass_ = std::isnan(b->mass);
+            if (b->reportedMass_)
+                log::engineWrite(log::Level::Warning,
+                                 "RigidBody on '" + o.name() + "': mass is not finite; it counts as 1", b);
+        }
+        float m = usableMass(b->mass);
         Vec3 v = b->velocity + b->force_ / m * dt + b->acceleration_ * dt + b->impulse_ / m + b->velocityChange_;
         if (b->useGravity) v += gravity * dt;
         v *= std::max(0.0f, 1.0f - b->drag * dt);
         Vec3 w = b->angularVelocity + b->inverseInertiaTimes(b->torque_) * dt + b->angularAcceleration_ * dt +
                  b->inverseInertiaTimes(b->angularImpulse_) + b->angularVelocityChange_;
         w *= std::max(0.0f, 1.0f - b->angularDrag * dt);
+        auto finite = [](const Vec3& x) { return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z); };
+        if (!finite(v) || !finite(w)) {
+            // NaN or infinity would stay in the pose for good: the body stops where it is.
+            log::engineWrite(log::Level::Warning,
+                             "RigidBody on '" + o.name() + "': velocity is not finite; the body stops", b);
+            v = w = Vec3(0.0f);
+        }
         b->velocity = v;
         b->angularVelocity = w;
         b->clearForces();
