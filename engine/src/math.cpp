@@ -92,14 +92,14 @@ Vec3 toEuler(Quat q) {
 
 Quat angleAxis(float degrees, Vec3 axis) {
     const double len = glm::length(glm::dvec3(axis));
-    if (!(len > 0.0)) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (!(len > 0.0) || !std::isfinite(len) || !std::isfinite(degrees)) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
     return toFloat(axisRotation(degrees, glm::dvec3(axis) / len));
 }
 
 Quat fromToRotation(Vec3 from, Vec3 to) {
     const glm::dvec3 a(from), b(to);
     const double la = glm::length(a), lb = glm::length(b);
-    if (!(la > 0.0) || !(lb > 0.0)) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb)) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
     const glm::dvec3 u = a / la, v = b / lb;
     const double c = glm::dot(u, v);
     if (c < -1.0 + 1e-12) {
@@ -115,12 +115,12 @@ Quat fromToRotation(Vec3 from, Vec3 to) {
 Quat lookRotation(Vec3 forward, Vec3 up) {
     const glm::dvec3 f0(forward);
     const double lf = glm::length(f0);
-    if (!(lf > 0.0)) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (!(lf > 0.0) || !std::isfinite(lf)) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
     const glm::dvec3 f = f0 / lf;
     glm::dvec3 right = glm::cross(glm::dvec3(up), f);
     const double lr = glm::length(right);
-    if (lr < 1e-9) {
-        // Up is zero or along forward: no roll to honour, take the shortest turn from +Z.
+    if (!(lr >= 1e-9) || !std::isfinite(lr)) {
+        // Up is zero, not finite or along forward: no roll to honour, take the shortest turn from +Z.
         return fromToRotation(Vec3(0.0f, 0.0f, 1.0f), forward);
     }
     right /= lr;
@@ -253,8 +253,9 @@ Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
 }
 
 float repeat(float t, float length) {
-    if (!(length > 0.0f)) return 0.0f;
-    float r = t - std::floor(t / length) * length;
+    if (!(length > 0.0f) || !std::isfinite(t)) return 0.0f;
+    // In double with fmod, so a huge t over a tiny length still lands inside the length.
+    float r = static_cast<float>(std::fmod(static_cast<double>(t), static_cast<double>(length)));
     // A tiny negative t lands on length after rounding; that is the same place as 0.
     if (r < 0.0f) r += length;
     if (r >= length) r = 0.0f;

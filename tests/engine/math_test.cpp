@@ -1,6 +1,8 @@
 #include "engine/math.hpp"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -150,6 +152,16 @@ TEST(MathRotation, LookRotationPointsForwardAndKeepsUp) {
 
 TEST(MathRotation, LookRotationDegenerateInputs) {
     EXPECT_TRUE(sameRotation(math::lookRotation(Vec3(0.0f)), kIdentity));
+    // A forward or up that is not finite has no direction to honour either: no NaN comes out.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(sameRotation(math::lookRotation(Vec3(inf, 0, 0)), kIdentity));
+    EXPECT_TRUE(sameRotation(math::lookRotation(Vec3(nan, 0, 0)), kIdentity));
+    EXPECT_TRUE(vecNear(math::rotate(math::lookRotation(kRight, Vec3(nan)), kForward), kRight));
+    EXPECT_TRUE(vecNear(math::rotate(math::lookRotation(Vec3(1e30f, 0, 0)), kForward), kRight));
+    EXPECT_TRUE(sameRotation(math::fromToRotation(Vec3(inf, 0, 0), kUp), kIdentity));
+    EXPECT_TRUE(sameRotation(math::angleAxis(nan, kUp), kIdentity));
+    EXPECT_TRUE(sameRotation(math::angleAxis(inf, kUp), kIdentity));
+    EXPECT_TRUE(sameRotation(math::angleAxis(30.0f, Vec3(inf, 0, 0)), kIdentity));
     // Forward along up: any roll will do, but the forward must still be reached.
     for (const Vec3 f : {kUp, -kUp, Vec3(0, 3, 0)}) {
         const Vec3 got = math::rotate(math::lookRotation(f, kUp), kForward);
@@ -316,6 +328,22 @@ TEST(MathScalar, RepeatAndPingPong) {
     const float r = math::repeat(-1e-8f, 360.0f);
     EXPECT_GE(r, 0.0f);
     EXPECT_LT(r, 360.0f);
+}
+
+// Times far beyond the length, or that are no number at all, still land inside the length: a
+// clock that ran for ever must not turn NaN or fall outside the range it promises.
+TEST(MathScalar, RepeatStaysInsideTheLengthForDegenerateTimes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {{1e30f, 1e-30f}, {-1e30f, 1e-30f}, {1e30f, 3.0f}, {inf, 1.0f},
+                                             {-inf, 1.0f},    {nan, 1.0f}};
+    for (auto [t, length] : cases) {
+        const float r = math::repeat(t, length);
+        EXPECT_TRUE(r >= 0.0f && r < length) << t << " over " << length << " gave " << r;
+        const float p = math::pingPong(t, length);
+        EXPECT_TRUE(p >= 0.0f && p <= length) << t << " over " << length << " gave " << p;
+    }
+    EXPECT_TRUE(std::isfinite(math::deltaAngle(nan, 10.0f)));
+    EXPECT_NEAR(math::deltaAngle(1e9f + 90.0f, 1e9f), -90.0f, 64.0f) << "float spacing at 1e9 is 64";
 }
 
 TEST(MathScalar, ApproximatelyIsRelativeWithAnAbsoluteFloor) {
