@@ -84,8 +84,28 @@ void collectAnimationEvents(const std::vector<AnimationEvent>& events, double le
             if ((e > c0 || (includeStart && e >= c0)) && e <= c1) hits.emplace_back(e, i);
         }
     } else {
-        auto first = static_cast<long long>(std::floor(from / length));
-        auto last = static_cast<long long>(std::floor(to / length));
+        const double q0 = std::floor(from / length), q1 = std::floor(to / length);
+        // Past 2^53 cycle numbers are no longer exact (and soon overflow an integer): the span
+        // then counts as whole wraps from 0, every event in each.
+        constexpr double kExactCycles = 9007199254740992.0;
+        if (!(std::fabs(q0) < kExactCycles && std::fabs(q1) < kExactCycles)) {
+            const long long wraps = q1 - q0 <= static_cast<double>(kMaxWrapsPerAdvance)
+                                        ? static_cast<long long>(q1 - q0)
+                                        : kMaxWrapsPerAdvance;
+            for (long long k = 0; k <= wraps; ++k) {
+                bool backwards = wrap == EventWrap::PingPong && (k % 2 != 0);
+                for (std::size_t i = 0; i < events.size(); ++i) {
+                    double e = events[i].time;
+                    if (e < 0.0 || e > length) continue;
+                    hits.emplace_back(static_cast<double>(k) * length + (backwards ? length - e : e), i);
+                }
+            }
+            std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto& h : hits) out.push_back(events[h.second]);
+            return;
+        }
+        auto first = static_cast<long long>(q0);
+        auto last = static_cast<long long>(q1);
         if (last - first > kMaxWrapsPerAdvance) first = last - kMaxWrapsPerAdvance;
         for (long long k = first; k <= last; ++k) {
             double base = static_cast<double>(k) * length;
@@ -348,7 +368,18 @@ void Animator::advance(float deltaTime) {
         if (!st) continue;
         LayerRun& run = layers_[l];
         double from = run.time;
-        double to = from + static_cast<double>(deltaTime) * static_cast<double>(speed) * static_cast<double>(st->speed);
+        double step = static_cast<double>(deltaTime) * static_cast<double>(speed) * static_cast<double>(st->speed);
+        if (!std::isfinite(step)) {
+            // NaN or infinity would stay in the clock for good: it holds until the speed is a number.
+            if (!run.reportedStep)
+                log::engineWrite(log::Level::Warning,
+                                 "Animator on '" + objectName() + "': speed is not finite; the state holds", this);
+            run.reportedStep = true;
+            step = 0.0;
+        } else {
+            run.reportedStep = false;
+        }
+        double to = from + step;
         std::vector<AnimationEvent> all = st->events;
         if (st->motion) all.insert(all.end(), st->motion->events.begin(), st->motion->events.end());
         double length = st->length > 0.0f ? st->length : 0.0;

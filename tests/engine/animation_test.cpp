@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -493,6 +495,44 @@ TEST_F(AnimationTest, BlendShapeIndexesAreCheckedAndWeightsKeptWithinRange) {
         EXPECT_EQ(countLogContaining("is out of range (2 shapes)", log::Level::Error), c.error ? 2 : 0);
     }
     EXPECT_FLOAT_EQ(skin->getBlendShapeWeight(0), 40.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A speed of NaN or infinity for a while must not leave the state's clock on NaN for good: the
+// clock holds (with a warning) and runs on once the speed is a number again.
+TEST_F(AnimationTest, ASpeedThatIsNotFiniteHoldsTheClockUntilItIsAgain) {
+    auto ctrl = oneStateController(1.0f, true);
+    ctrl->layers[0].states[0].events.push_back({0.5f, "Hit", std::nullopt});
+    startAnimator(ctrl);
+    frames(16);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        clearLog();
+        const float before = animator->currentStateInfo(0).normalizedTime;
+        animator->speed = bad;
+        frames(4);
+        EXPECT_FLOAT_EQ(animator->currentStateInfo(0).normalizedTime, before) << bad;
+        EXPECT_TRUE(std::isfinite(x())) << bad;
+        EXPECT_GT(countLogContaining("not finite", log::Level::Warning), 0) << bad;
+        animator->speed = 1.0f;
+        const std::size_t hits = sink->calls.size();
+        frames(64);
+        EXPECT_EQ(sink->calls.size(), hits + 1) << "one pass over 0.5 in a second after " << bad;
+    }
+}
+
+// A looping state far shorter than a frame wraps more often per frame than cycle numbers can
+// count; its events still come, at most the wrap cap's worth per frame.
+TEST_F(AnimationTest, EventsOfAVanishinglyShortLoopStillArrive) {
+    auto ctrl = std::make_shared<AnimatorController>();
+    AnimatorState& st = ctrl->addLayer("Base Layer").addState("Buzz", 1e-38f, true);
+    st.events.push_back({0.0f, "Hit", std::nullopt});
+    startAnimator(ctrl);
+    frames(3);
+    EXPECT_GE(sink->calls.size(), 3u);
+    EXPECT_LE(sink->calls.size(), 3u * 100001u);
 }
 
 }  // namespace

@@ -181,6 +181,7 @@ private:
         int state = -1;
         double time = 0.0;   // seconds of clip time, unwrapped
         bool fresh = false;  // no advance yet since the state was entered
+        bool reportedStep = false;  // a step that is not finite was reported (once until it is again)
     };
     struct ParamValue {
         AnimatorParameterType type = AnimatorParameterType::Bool;
