@@ -535,7 +535,20 @@ float AnimationState::normalizedTime() const {
     return len > 0.0f ? static_cast<float>(time_ / static_cast<double>(len)) : 0.0f;
 }
 
+void AnimationState::setTime(float t) {
+    if (!std::isfinite(t)) {
+        log::engineWrite(log::Level::Error, "AnimationState '" + name_ + "': time is not finite; refused");
+        return;
+    }
+    time_ = t;
+    fresh_ = false;
+}
+
 void AnimationState::setNormalizedTime(float t) {
+    if (!std::isfinite(t)) {
+        log::engineWrite(log::Level::Error, "AnimationState '" + name_ + "': normalized time is not finite; refused");
+        return;
+    }
     time_ = static_cast<double>(t) * static_cast<double>(length());
     fresh_ = false;
 }
@@ -688,7 +701,20 @@ void ClipAnimation::advance(float deltaTime) {
                                  : mode == WrapMode::PingPong ? detail::EventWrap::PingPong
                                                               : detail::EventWrap::Clamp;
         double from = s->time_;
-        double to = from + static_cast<double>(deltaTime) * static_cast<double>(s->speed);
+        double step = static_cast<double>(deltaTime) * static_cast<double>(s->speed);
+        if (!std::isfinite(step)) {
+            // As the animator's: NaN or infinity would stay in the clock, so it holds.
+            if (!s->reportedStep_)
+                log::engineWrite(log::Level::Warning,
+                                 "Animation state '" + s->name_ + "' on '" + objectName() +
+                                     "': speed is not finite; the state holds",
+                                 this);
+            s->reportedStep_ = true;
+            step = 0.0;
+        } else {
+            s->reportedStep_ = false;
+        }
+        double to = from + step;
         detail::collectAnimationEvents(c.events, length, wrap, from, to, s->fresh_, pending_);
         s->fresh_ = false;
         s->time_ = to;

@@ -523,6 +523,33 @@ TEST_F(AnimationTest, ASpeedThatIsNotFiniteHoldsTheClockUntilItIsAgain) {
     }
 }
 
+// The clip player's states hold the same way; times set to NaN or infinity are refused.
+TEST_F(AnimationTest, AClipStateWithASpeedThatIsNotFiniteHoldsThenEnds) {
+    ClipAnimation* player = nullptr;
+    startWith([&](Scene& s) {
+        obj = s.createObject("Cart");
+        player = obj->addComponent<ClipAnimation>();
+        player->clip = slideClip(1.0f);
+        player->wrapMode = WrapMode::Once;
+    });
+    frames(16);
+    AnimationState* st = player->state("Slide");
+    ASSERT_NE(st, nullptr);
+    const float before = st->time();
+    st->speed = std::numeric_limits<float>::quiet_NaN();
+    st->setTime(std::numeric_limits<float>::infinity());
+    st->setNormalizedTime(std::numeric_limits<float>::quiet_NaN());
+    frames(4);
+    EXPECT_FLOAT_EQ(st->time(), before);
+    EXPECT_TRUE(std::isfinite(x()));
+    EXPECT_EQ(countLogContaining("not finite; refused", log::Level::Error), 2);
+    EXPECT_EQ(countLogContaining("speed is not finite", log::Level::Warning), 1) << "once while it lasts";
+    st->speed = 1.0f;
+    frames(64);
+    EXPECT_FALSE(player->isPlaying()) << "a clip played once still ends";
+    EXPECT_FLOAT_EQ(x(), 10.0f);
+}
+
 // A looping state far shorter than a frame wraps more often per frame than cycle numbers can
 // count; its events still come, at most the wrap cap's worth per frame.
 TEST_F(AnimationTest, EventsOfAVanishinglyShortLoopStillArrive) {

@@ -221,7 +221,7 @@ public:
 
     // Seconds since the state started, unwrapped. Setting it jumps without firing events.
     float time() const { return static_cast<float>(time_); }
-    void setTime(float t) { time_ = t; fresh_ = false; }
+    void setTime(float t);  // a time that is not finite is refused with an error
     float normalizedTime() const;
     void setNormalizedTime(float t);
 
@@ -237,6 +237,7 @@ private:
     double time_ = 0.0;
     bool playing_ = false;
     bool fresh_ = false;
+    bool reportedStep_ = false;  // a step that is not finite was reported (once until it is again)
 };
 
 class ClipAnimation : public Behaviour {
