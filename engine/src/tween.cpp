@@ -161,9 +161,11 @@ struct Tweens::Record {
 Tweens::Tweens(Runtime& rt) : Service(rt, Slot::Tweens) {}
 Tweens::~Tweens() = default;
 
+// Ids grow with creation and records keep creation order, so ids_ is sorted.
 Tweens::Record* Tweens::find(int id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return nullptr;
+    return records_[static_cast<std::size_t>(it - ids_.begin())].get();
 }
 
 TweenHandle Tweens::add(std::unique_ptr<Record> r) {
@@ -173,10 +175,12 @@ TweenHandle Tweens::add(std::unique_ptr<Record> r) {
     if (r->hasTarget) r->owner = ownerOf(r->key);
     Record* raw = r.get();
     records_.push_back(std::move(r));
-    byId_[raw->id] = raw;
+    ids_.push_back(raw->id);
     if (raw->hasTarget) {
         if (raw->owner) indexAdd(raw->owner, raw, raw->ownerPos);
-        if (static_cast<const void*>(raw->key) != raw->owner) indexAdd(raw->key, raw, raw->keyPos);
+        // A transform is looked up through its object, so it needs no list of its own.
+        if (static_cast<const void*>(raw->key) != raw->owner && !dynamic_cast<Transform*>(raw->key))
+            indexAdd(raw->key, raw, raw->keyPos);
     }
     return TweenHandle(rt_.serial(), raw->id);
 }
@@ -274,10 +278,13 @@ void Tweens::indexRemove(const void* key, int pos) {
 
 // The records that may match target: those of its object for an object or a transform, those
 // made on it for anything else.
+const void* Tweens::candidateKey(Object* target) {
+    if (auto* t = dynamic_cast<Transform*>(target)) return &t->sceneObject();
+    return target;
+}
+
 const std::vector<Tweens::Record*>* Tweens::candidates(Object* target) const {
-    const void* key = target;
-    if (auto* t = dynamic_cast<Transform*>(target)) key = &t->sceneObject();
-    auto it = index_.find(key);
+    auto it = index_.find(candidateKey(target));
     return it == index_.end() ? nullptr : &it->second;
 }
 
@@ -293,11 +300,21 @@ void Tweens::killTweensOf(Object* target) {
     if (!target) return;
     const auto* list = candidates(target);
     if (!list) return;
-    for (Record* r : *list)
+    bool allKilled = true;
+    for (Record* r : *list) {
         if (!r->killed && matches(*r, target)) {
             r->ended = true;
             r->killed = true;
         }
+        allKilled = allKilled && r->killed;
+    }
+    // A list of only killed records is dropped now, while its records are at hand, rather than
+    // one lookup per record at the sweep. Killed records are never looked up by target again.
+    if (allKilled) {
+        const void* key = candidateKey(target);
+        for (Record* r : *list) (r->owner == key ? r->ownerPos : r->keyPos) = -1;
+        index_.erase(key);
+    }
     sweepSoon();
 }
 
@@ -324,13 +341,22 @@ int Tweens::activeCount() const {
 
 void Tweens::compact() {
     killedSinceSweep_ = 0;
-    std::erase_if(records_, [this](const std::unique_ptr<Record>& r) {
-        if (!r->ended) return false;
-        byId_.erase(r->id);
-        if (r->ownerPos >= 0) indexRemove(r->owner, r->ownerPos);
-        if (r->keyPos >= 0) indexRemove(r->key, r->keyPos);
-        return true;
-    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        Record* r = records_[i].get();
+        if (r->ended) {
+            if (r->ownerPos >= 0) indexRemove(r->owner, r->ownerPos);
+            if (r->keyPos >= 0) indexRemove(r->key, r->keyPos);
+            continue;
+        }
+        if (kept != i) {
+            records_[kept] = std::move(records_[i]);
+            ids_[kept] = ids_[i];
+        }
+        ++kept;
+    }
+    records_.resize(kept);
+    ids_.resize(kept);
 }
 
 // Start values are read at the first advance, so whatever moved the target after the tween

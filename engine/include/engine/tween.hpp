@@ -113,9 +113,10 @@ private:
     void indexAdd(const void* key, Record* r, int& pos);
     void indexRemove(const void* key, int pos);
     const std::vector<Record*>* candidates(Object* target) const;
+    static const void* candidateKey(Object* target);
 
     std::vector<std::unique_ptr<Record>> records_;  // creation order
-    std::unordered_map<int, Record*> byId_;
+    std::vector<int> ids_;  // the records' ids, in the same order
     // Records by their target's object and by the target itself (when that is not the object).
     std::unordered_map<const void*, std::vector<Record*>> index_;
     std::size_t killedSinceSweep_ = 0;
