@@ -435,6 +435,32 @@ TEST_F(TweenTest, KillTweensOfAComponentSparesTheRestOfItsObject) {
     EXPECT_FALSE(compDone);
 }
 
+// Killing everything of a target, by id or by target, must leave it trackable for new tweens.
+TEST_F(TweenTest, ATargetKilledBareTakesNewTweens) {
+    auto* comp = box->addComponent<TweenHost>();
+    auto oldMove = tween::moveLocal(box->transform(), Vec3(8.0f, 0.0f, 0.0f), 1.0f);
+    tween::value(comp, 0.0f, 1.0f, 1.0f, [](float) {});
+    tween::kill(oldMove);
+    tween::killTweensOf(comp);
+    tween::killTweensOf(box);
+    EXPECT_FALSE(tween::isTweening(box));
+    for (int round = 0; round < 2; ++round) {
+        bool moveDone = false, compDone = false;
+        tween::moveLocal(box->transform(), Vec3(1.0f, 0.0f, 0.0f), 1.0f).onComplete([&] { moveDone = true; });
+        tween::value(comp, 0.0f, 1.0f, 1.0f, [](float) {}).onComplete([&] { compDone = true; });
+        EXPECT_TRUE(tween::isTweening(box));
+        EXPECT_TRUE(tween::isTweening(comp));
+        tween::kill(oldMove);  // long gone: nothing happens
+        if (round == 0) tween::killTweensOf(&box->transform());
+        else tween::killTweensOf(comp);
+        EXPECT_EQ(tween::isTweening(comp), false);
+        EXPECT_EQ(tween::isTweening(box), round == 1);
+        runFor(1.5);
+        EXPECT_FALSE(compDone);
+        EXPECT_EQ(moveDone, round == 1);
+    }
+}
+
 TEST_F(TweenTest, CallbacksMayCreateAndKillTweens) {
     float c = 0.0f;
     int dFirstFrame = -1;
