@@ -10,6 +10,7 @@
 #include "engine/reflection.hpp"
 #include "engine/ui.hpp"
 #include "fixture.hpp"
+#include "registry_table.hpp"
 
 namespace {
 
@@ -155,12 +156,7 @@ TEST_F(KeyboardTest, NextButtonFromTheLargestIntStaysDefined) {
 // Scene data and bindings reach these components by name: fields in declaration order
 // ("+" public, "-" private) and the operations.
 TEST(GuidanceAidsRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const engine::TypeInfo& type;
-        std::vector<std::string> fields;
-        std::vector<std::string> operations;
-    };
-    const std::vector<Registered> table = {
+    const std::vector<support::Registered> table = {
         {ArrowLookAtScreen::staticType(),
          {"+target", "+arrow", "+cam", "+objRenderer", "+minAlpha", "+maxAlpha"},
          {"SetTarget"}},
@@ -170,12 +166,9 @@ TEST(GuidanceAidsRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
           "-isButtonSelected"},
          {"NextButton", "SetButtonIndex"}},
     };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields, operations;
-        for (const engine::FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        for (const engine::OperationInfo& op : r.type.operations) operations.push_back(op.name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
-        EXPECT_EQ(operations, r.operations) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
     const MultiButtonController keys;
     EXPECT_EQ(keys.triggerKey, KeyCode::Space);

@@ -3,6 +3,7 @@
 #include "engine/engine.hpp"
 #include "engine/render.hpp"
 #include "fixture.hpp"
+#include "registry_table.hpp"
 #include "guidance/GlobalPlayerCustomProperties.hpp"
 #include "guidance/LumoraLookAt.hpp"
 #include "guidance/RotationOfPlayer.hpp"
@@ -31,24 +32,16 @@ protected:
 // Scene data and bindings reach these components by name: fields in declaration order
 // ("+" public, "-" private) and the operations.
 TEST(GuidanceRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const TypeInfo& type;
-        std::vector<std::string> fields;
-        std::vector<std::string> operations;
-    };
-    const std::vector<Registered> table = {
+    const std::vector<support::Registered> table = {
         {GlobalPlayerCustomProperties::staticType(), {}, {"PlayerSetPosition"}},
         {RotationOfPlayer::staticType(), {"+player"}, {}},
         {Lumora::Utilidades::LumoraLookAt::staticType(), {"+target", "+loockX", "+loockY", "+loockZ"}, {"FindMainCamera"}},
         {VRCanvasInFront::staticType(), {}, {}},
         {VRCanvasParent::staticType(), {}, {}},
     };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields, operations;
-        for (const FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        for (const OperationInfo& op : r.type.operations) operations.push_back(op.name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
-        EXPECT_EQ(operations, r.operations) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
     Lumora::Utilidades::LumoraLookAt look;
     EXPECT_TRUE(look.loockX && look.loockY && look.loockZ);  // every axis followed unless told

@@ -8,6 +8,7 @@
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
 #include "fixture.hpp"
+#include "registry_table.hpp"
 #include "lab/LabQelvanoManager.hpp"
 #include "lab/VideoEndEvent.hpp"
 
@@ -16,23 +17,15 @@ using namespace engine;
 namespace {
 
 TEST(LabRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const TypeInfo& type;
-        std::vector<std::string> fields;
-        std::vector<std::string> operations;
-    };
-    const std::vector<Registered> table = {
+    const std::vector<support::Registered> table = {
         {LabQelvanoManager::staticType(),
          {"+audioSource", "+clipToPlay", "+onClipStart", "+onClipEnd", "+bubbles", "+player", "+origin"},
          {"SetOrigin", "SetClipAndPlay", "PlayClip", "SetBubbleState"}},
         {VideoEndEvent::staticType(), {"+videoPlayer", "+onVideoEnd"}, {}},
     };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields, operations;
-        for (const FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        for (const OperationInfo& op : r.type.operations) operations.push_back(op.name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
-        EXPECT_EQ(operations, r.operations) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "fixture.hpp"
+#include "registry_table.hpp"
 #include "scalemodel/AgenteAleatorio.hpp"
 #include "scalemodel/InteriorMaquetaZarendi.hpp"
 #include "scalemodel/MovimientoAleatorioLocal.hpp"
@@ -19,12 +20,7 @@ namespace {
 // Scene data and bindings reach these components by name: fields in declaration order
 // ("+" public, "-" private) and the operations.
 TEST(ScaleModelRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const TypeInfo& type;
-        std::vector<std::string> fields;
-        std::vector<std::string> operations;
-    };
-    const std::vector<Registered> table = {
+    const std::vector<support::Registered> table = {
         {AgenteAleatorio::staticType(), {"+rangoMovimiento", "+tiempoEntreMovimientos", "-agente", "-temporizador"}, {}},
         {MovimientoAleatorioLocal::staticType(),
          {"+rangoX", "+rangoZ", "+velocidadMovimiento", "+velocidadRotacion", "+distanciaMinima", "-destinoLocal",
@@ -37,12 +33,9 @@ TEST(ScaleModelRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
          {}},
         {InteriorMaquetaZarendi::staticType(), {"-newSkybox"}, {"ChangeSkybox"}},
     };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields, operations;
-        for (const FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        for (const OperationInfo& op : r.type.operations) operations.push_back(op.name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
-        EXPECT_EQ(operations, r.operations) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
     AgenteAleatorio agent;
     EXPECT_EQ(agent.rangoMovimiento, 10.0f);

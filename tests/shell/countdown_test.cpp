@@ -6,6 +6,7 @@
 #include "engine/audio.hpp"
 #include "engine/ui.hpp"
 #include "fixture.hpp"
+#include "registry_table.hpp"
 #include "shell/ButtonSounds.hpp"
 #include "shell/PostExposureAdjuster.hpp"
 
@@ -216,12 +217,7 @@ TEST_F(ButtonSoundTest, TheManagerUsesTheSourceOnItsOwnObjectOnly) {
 // Scene data and bindings reach these components by name: fields in declaration order
 // ("+" public, "-" private) and the operations.
 TEST(ShellPartsRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const engine::TypeInfo& type;
-        std::vector<std::string> fields;
-        std::vector<std::string> operations;
-    };
-    const std::vector<Registered> table = {
+    const std::vector<support::Registered> table = {
         {PostExposureAdjuster::staticType(),
          {"+globalVolume", "+minExposure", "+maxExposure", "+adjustmentDuration"},
          {"FadeIn", "FadeOut", "AdjustPostExposure"}},
@@ -233,12 +229,9 @@ TEST(ShellPartsRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
          {"PlayHoverSound", "PlayClickSound"}},
         {ButtonSounds::staticType(), {}, {}},
     };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields, operations;
-        for (const engine::FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        for (const engine::OperationInfo& op : r.type.operations) operations.push_back(op.name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
-        EXPECT_EQ(operations, r.operations) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
     const PostExposureAdjuster fade;
     EXPECT_FLOAT_EQ(fade.minExposure, 0.0f);

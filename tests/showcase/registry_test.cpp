@@ -6,6 +6,7 @@
 #include "showcase/ManagerPirvel.hpp"
 #include "showcase/ManagerPirvelMoment.hpp"
 #include "showcase/TransformManager.hpp"
+#include "registry_table.hpp"
 
 using namespace engine;
 
@@ -14,12 +15,7 @@ namespace {
 // Scene data and bindings reach these components by name: fields in declaration order
 // ("+" public, "-" private) and the operations designers bind.
 TEST(ShowcaseRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const TypeInfo& type;
-        std::vector<std::string> fields;
-        std::vector<std::string> operations;
-    };
-    const std::vector<Registered> table = {
+    const std::vector<support::Registered> table = {
         {ChangeScene::staticType(), {"+animatorFade"}, {"LoadScene"}},
         {LumoraTogglePassthrough::staticType(),
          {"+virtualEnvironment", "+virtualEnvironmentMini", "+mainCamera", "+passthroughBackgroundColor",
@@ -43,12 +39,9 @@ TEST(ShowcaseRegistry, FieldsAndOperationsKeepTheirNamesOrderAndAccess) {
         {BubbleButton::staticType(), {"+touched", "+bubblePopSound", "+effectCorrect", "+spriteImage", "+blow"},
          {"IsActive", "NotActive"}},
     };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields, operations;
-        for (const FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        for (const OperationInfo& op : r.type.operations) operations.push_back(op.name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
-        EXPECT_EQ(operations, r.operations) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
     ManagerPirvel manager;
     EXPECT_TRUE(manager.isActiveHandScanner);

@@ -3,6 +3,7 @@
 
 #include "engine/ui.hpp"
 #include "fixture.hpp"
+#include "registry_table.hpp"
 #include "timerscore/BaseTimerDrawer.hpp"
 #include "timerscore/GameTimerAndScoreUI.hpp"
 #include "timerscore/ScoreManager.hpp"
@@ -189,20 +190,15 @@ TEST_F(DisplayTest, ClockEventListsThatPlayOrPauseTheClockAgainAreNotRelayedTwic
 // Scene data and bindings reach these components by name: fields in declaration order
 // ("+" public, "-" private).
 TEST(DisplayRegistry, FieldsKeepTheirNamesOrderAndAccess) {
-    struct Registered {
-        const engine::TypeInfo& type;
-        std::vector<std::string> fields;
+    const std::vector<support::Registered> table = {
+        {Lumora::TimerScore::BaseTimerDrawer::staticType(), {"+timer"}, {}},
+        {TimerFillUI::staticType(), {"+timer", "+timeText", "+fillImage"}, {}},
+        {GameTimerAndScoreUI::staticType(), {"+timeText", "+gameTimer", "+scoreText", "+scoreManager"}, {}},
+        {TimerEventLists::staticType(), {"-timer", "+OnPlayStart", "+OnPaused", "+OnReleased", "+OnStop", "+OnEndTimer"}, {}},
     };
-    const std::vector<Registered> table = {
-        {Lumora::TimerScore::BaseTimerDrawer::staticType(), {"+timer"}},
-        {TimerFillUI::staticType(), {"+timer", "+timeText", "+fillImage"}},
-        {GameTimerAndScoreUI::staticType(), {"+timeText", "+gameTimer", "+scoreText", "+scoreManager"}},
-        {TimerEventLists::staticType(), {"-timer", "+OnPlayStart", "+OnPaused", "+OnReleased", "+OnStop", "+OnEndTimer"}},
-    };
-    for (const Registered& r : table) {
-        std::vector<std::string> fields;
-        for (const engine::FieldInfo* f : r.type.allFields()) fields.push_back((f->isPublic ? "+" : "-") + f->name);
-        EXPECT_EQ(fields, r.fields) << r.type.name;
+    for (const support::Registered& r : table) {
+        EXPECT_EQ(support::fieldsOf(r.type), r.fields) << r.type.name;
+        EXPECT_EQ(support::operationsOf(r.type), r.operations) << r.type.name;
     }
 }
 
