@@ -1,7 +1,5 @@
 #include "blocks/AudioEventTrigger.hpp"
 
-#include "shell/Waits.hpp"
-
 void AudioEventTrigger::describe(engine::TypeBuilder<AudioEventTrigger>& b) {
     using A = AudioEventTrigger;
     b.field("audioEvents", &A::audioEvents)
@@ -26,7 +24,7 @@ void AudioEventTrigger::PlayAudioClip(int index) {
 engine::Routine AudioEventTrigger::PlayClipRoutine(AudioEvent entry, std::uint64_t launch) {
     audioSource->setClip(entry.clip);
     audioSource->play();
-    co_await engine::waitSeconds(shell::waitLength(entry.clip->length));
+    co_await engine::waitSeconds(entry.clip->length);
     entry.onClipEnd.raise();
     // A listener may have chained another clip: that newer routine stays the current one.
     if (launch == launches_) currentRoutine.reset();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/Waits.hpp"
-
 using engine::Vec3;
 
 void ObjectAnimator::describe(engine::TypeBuilder<ObjectAnimator>& b) {
@@ -101,10 +99,7 @@ void ObjectAnimator::AnimateAndDisable() {
             .setEase(deactivationEaseType)
             .onComplete(deactivate);
     // Tied to the object, so an enable (which kills the object's tweens) cancels it too.
-    // A duration that is not a number ends a tween at once; the exit without one ends at the
-    // next frame as well, instead of never.
-    if (deactivationAnimationType == None)
-        engine::tween::delayedCall(static_cast<float>(shell::waitLength(animationDuration)), deactivate, &sceneObject());
+    if (deactivationAnimationType == None) engine::tween::delayedCall(animationDuration, deactivate, &sceneObject());
 }
 
 void ObjectAnimator::DeactivateObject() {

@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "shell/Waits.hpp"
-
 using Lumora::TimerScore::ScoreManager;
 
 namespace {
@@ -53,7 +51,7 @@ void BasicBubbleMechanicsController::LaunchBubblesFromAllSpawnPoints() {
 
 engine::Routine BasicBubbleMechanicsController::CallWithOffset(float delay, float yOffset) {
     engine::log::info(engine::text::general(delay), this);
-    co_await engine::waitSeconds(shell::waitLength(delay));
+    co_await engine::waitSeconds(delay);
     LaunchBubblesWithOffset(yOffset);
 }
 
@@ -72,7 +70,7 @@ engine::Routine BasicBubbleMechanicsController::PlayAudioAndWait(engine::Asset<e
         co_return;
     }
     source->playOneShot(clip);
-    co_await engine::waitSeconds(shell::waitLength(clip->length));
+    co_await engine::waitSeconds(clip->length);
 }
 
 // ---- ending --------------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
-#include "shell/Waits.hpp"
 #include "timerscore/ScoreManager.hpp"
 
 namespace bubbles {
@@ -131,7 +130,7 @@ engine::Routine BubbleCore<Self>::Explotar() {
     else engine::log::debug("Bubble: no child 'circulo negro' to hide", this);
 
     // The right-answer clip times every pop, whatever the answer.
-    co_await engine::waitSeconds(shell::waitLength(correctClipLength()));
+    co_await engine::waitSeconds(correctClipLength());
     s.blow.raise();
     engine::log::info("explotar burbuja", this);
     if (s.waitsBeforeRemoval()) co_await engine::waitSeconds(bubbles::kRemovalDelay);

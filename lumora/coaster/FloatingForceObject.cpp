@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/random.hpp"
-#include "shell/Waits.hpp"
 
 using engine::Vec3;
 
@@ -104,7 +103,7 @@ void FloatingForceObject::ApplyRepulsionFrom(Vec3 sourcePosition, float forceAmo
 }
 
 engine::Routine FloatingForceObject::ReturnToOrigin(int generation) {
-    co_await engine::waitSeconds(shell::waitLength(returnDelay));
+    co_await engine::waitSeconds(returnDelay);
     auto& physics = runtime().service<engine::Physics>();
     while (!physics.overlapSphere(originalPosition, detectionRadius, triggerLayer).empty())
         co_await engine::waitSeconds(kRecheckSeconds);

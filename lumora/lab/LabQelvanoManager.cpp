@@ -5,7 +5,6 @@
 #include "engine/dispatch.hpp"
 
 #include "blocks/TweenStateAnimator.hpp"
-#include "shell/Waits.hpp"
 
 void LabQelvanoManager::describe(engine::TypeBuilder<LabQelvanoManager>& b) {
     using L = LabQelvanoManager;
@@ -49,7 +48,7 @@ void LabQelvanoManager::SetClipAndPlay(engine::Asset<engine::AudioClip> newClip)
 }
 
 engine::Routine LabQelvanoManager::WaitForAudioClipEnd(float seconds) {
-    co_await engine::waitSeconds(shell::waitLength(seconds));
+    co_await engine::waitSeconds(seconds);
     onClipEnd.raise();
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/Waits.hpp"
-
 void MedicalCriteriesBehaviour::describe(engine::TypeBuilder<MedicalCriteriesBehaviour>& b) {
     using S = MedicalCriteriesBehaviour;
     b.field("steps", &S::steps)
@@ -74,7 +72,7 @@ void MedicalCriteriesBehaviour::StopAutoActivate() {
 }
 
 engine::Routine MedicalCriteriesBehaviour::AutoActivate(float initilaDelay) {
-    co_await engine::waitSeconds(shell::waitLength(initilaDelay));
+    co_await engine::waitSeconds(initilaDelay);
     while (true) {
         if (currentIndex + 1 >= static_cast<int>(steps.size())) {
             autoRoutine.reset();
@@ -82,6 +80,6 @@ engine::Routine MedicalCriteriesBehaviour::AutoActivate(float initilaDelay) {
         }
         ActivateNext();
         if (engine::AudioSource* source = audioSource.get()) source->play();
-        co_await engine::waitSeconds(shell::waitLength(delayBetweenSteps));
+        co_await engine::waitSeconds(delayBetweenSteps);
     }
 }

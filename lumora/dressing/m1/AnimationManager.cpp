@@ -5,7 +5,6 @@
 
 #include "dressing/m1/StepManager.hpp"
 #include "engine/input.hpp"
-#include "shell/Waits.hpp"
 
 void AnimationManager::describe(engine::TypeBuilder<AnimationManager>& b) {
     using S = AnimationManager;
@@ -53,7 +52,7 @@ void AnimationManager::PlayNextAnimation() {
 void AnimationManager::OnAnimationFinished() { isFinished = true; }
 
 engine::Routine AnimationManager::PlayNextAnimationWithDelay() {
-    co_await engine::waitSeconds(shell::waitLength(animationStartDelay));
+    co_await engine::waitSeconds(animationStartDelay);
     StepManager* steps = StepManager::Instance();
     if (!steps) {
         engine::log::warning("PlayNextAnimationWithDelay skipped, there is no step manager", this);

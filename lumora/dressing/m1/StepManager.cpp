@@ -7,7 +7,6 @@
 #include "dressing/m1/AnimationManager.hpp"
 #include "engine/input.hpp"
 #include "shell/Singleton.hpp"
-#include "shell/Waits.hpp"
 
 engine::Static<engine::Ref<StepManager>> StepManager::instance_;
 
@@ -105,7 +104,7 @@ void StepManager::JumpStep() {
 }
 
 engine::Routine StepManager::ResetJumpStepCooldown() {
-    co_await engine::waitSeconds(shell::waitLength(jumpStepCooldown));
+    co_await engine::waitSeconds(jumpStepCooldown);
     canJumpStep = true;
 }
 
