@@ -23,7 +23,6 @@ const TypeInfo& Component::type() const { return staticType(); }
 
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::objectName() const { return object_->name(); }
-Runtime& Component::runtime() const { return object_->runtime(); }
 bool Component::markedForDestruction() const { return marked_ || object_->markedForDestruction(); }
 bool Component::isActiveAndEnabled() const {
     return enabled_ && object_->activeInHierarchy() && !markedForDestruction();

@@ -12,6 +12,7 @@ void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double del
                          &owner);
         return;
     }
+    if (!owner.alive()) return;  // a destroyed behaviour's calls were all cancelled; it takes no new ones
     if (!std::isfinite(delay)) {
         log::engineWrite(log::Level::Error, "A delayed call of '" + op + "' needs a finite delay", &owner);
         return;
@@ -24,62 +25,58 @@ void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double del
     if (freeInvokes_.empty()) {
         slot = static_cast<std::uint32_t>(invokes_.size());
         invokes_.emplace_back();
+        invokeLinks_.emplace_back();
     } else {
         slot = freeInvokes_.back();
         freeInvokes_.pop_back();
     }
+    InvokeLink& link = invokeLinks_[slot];
+    link.owner = &owner;
+    link.op = info;
+    link.prev = Behaviour::kNoInvoke;
+    link.next = owner.invokeHead_;
+    if (link.next != Behaviour::kNoInvoke) invokeLinks_[link.next].prev = slot;
+    owner.invokeHead_ = slot;
     Invocation& inv = invokes_[slot];
-    inv.owner = Ref<Behaviour>(&owner);
-    inv.ownerKey = &owner;
-    inv.name = op;
-    inv.op = info;
     inv.due = time() + delay;
     inv.period = period;
     inv.repeating = repeating;
     inv.seq = ++invokeSeq_;
     inv.epoch = invokeEpoch_;
-    inv.ownerIndex = static_cast<std::uint32_t>(owner.invokeSlots_.size());
-    owner.invokeSlots_.push_back(slot);
     ++liveInvokes_;
     invokeHeap_.push_back({inv.due, inv.seq, slot});
     std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
     // Cancelled calls leave stale entries behind: sweep them once they outnumber the live ones.
     if (invokeHeap_.size() > 2 * liveInvokes_ + 64) {
-        std::erase_if(invokeHeap_, [&](const DueEntry& e) { return invokes_[e.slot].seq != e.seq || !invokes_[e.slot].ownerKey; });
+        std::erase_if(invokeHeap_, [&](const DueEntry& e) { return !pending(e); });
         std::make_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
     }
 }
 
-// Takes a call out of its owner's list and frees its slot; heap entries of it go stale.
+// Takes a call out of its owner's chain and frees its slot; heap entries of it go stale.
 void Runtime::freeInvoke(std::uint32_t slot) {
-    Invocation& inv = invokes_[slot];
-    if (!inv.ownerKey) return;
-    if (inv.owner) {  // a freed owner's list went with it
-        auto& list = inv.ownerKey->invokeSlots_;
-        std::uint32_t last = list.back();
-        list[inv.ownerIndex] = last;
-        invokes_[last].ownerIndex = inv.ownerIndex;
-        list.pop_back();
-    }
-    inv.ownerKey = nullptr;
-    inv.owner.reset();
-    inv.name.clear();
-    inv.seq = 0;
+    InvokeLink& link = invokeLinks_[slot];
+    if (!link.owner) return;
+    if (link.prev != Behaviour::kNoInvoke) invokeLinks_[link.prev].next = link.next;
+    else link.owner->invokeHead_ = link.next;
+    if (link.next != Behaviour::kNoInvoke) invokeLinks_[link.next].prev = link.prev;
+    link.owner = nullptr;
     --liveInvokes_;
     freeInvokes_.push_back(slot);
 }
 
 void Runtime::cancelInvokes(const Behaviour& owner, const std::string* op) {
-    auto& list = const_cast<Behaviour&>(owner).invokeSlots_;
-    for (std::size_t i = list.size(); i-- > 0;)
-        if (i < list.size() && (!op || invokes_[list[i]].name == *op)) freeInvoke(list[i]);
+    for (std::uint32_t slot = owner.invokeHead_; slot != Behaviour::kNoInvoke;) {
+        const InvokeLink& link = invokeLinks_[slot];
+        std::uint32_t next = link.next;
+        if (!op || link.op->name == *op) freeInvoke(slot);
+        slot = next;
+    }
 }
 
 bool Runtime::hasInvoke(const Behaviour& owner, const std::string* op) const {
-    for (std::uint32_t slot : owner.invokeSlots_) {
-        const Invocation& inv = invokes_[slot];
-        if (inv.owner && (!op || inv.name == *op)) return true;
-    }
+    for (std::uint32_t slot = owner.invokeHead_; slot != Behaviour::kNoInvoke; slot = invokeLinks_[slot].next)
+        if (!op || invokeLinks_[slot].op->name == *op) return true;
     return false;
 }
 
@@ -96,18 +93,14 @@ void Runtime::runDelayedCalls() {
         std::pop_heap(invokeHeap_.begin(), invokeHeap_.end(), std::greater<>());
         DueEntry e = invokeHeap_.back();
         invokeHeap_.pop_back();
+        if (!pending(e)) continue;  // cancelled or done
         Invocation& inv = invokes_[e.slot];
-        if (inv.seq != e.seq || !inv.ownerKey) continue;  // cancelled or done
         if (inv.epoch >= epoch) {
             invokeLater_.push_back(e);
             continue;
         }
-        Behaviour* owner = inv.owner.get();
-        if (!owner) {
-            freeInvoke(e.slot);
-            continue;
-        }
-        const OperationInfo* op = inv.op;
+        Behaviour* owner = invokeLinks_[e.slot].owner;
+        const OperationInfo* op = invokeLinks_[e.slot].op;
         if (inv.repeating) {
             inv.due += inv.period;
             if (inv.catchUpEpoch != epoch) {
@@ -117,7 +110,7 @@ void Runtime::runDelayedCalls() {
             if (inv.due <= now + kDueEpsilon && ++inv.catchUps >= kMaxCatchUp) {
                 inv.due += std::ceil((now + kDueEpsilon - inv.due) / inv.period) * inv.period;
                 log::engineWrite(log::Level::Warning,
-                                 "Repeating call of '" + inv.name + "' fell too far behind: periods skipped", owner);
+                                 "Repeating call of '" + op->name + "' fell too far behind: periods skipped", owner);
             }
             DueEntry next{inv.due, inv.seq, e.slot};
             if (inv.due <= now + kDueEpsilon) {

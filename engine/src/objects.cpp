@@ -207,6 +207,8 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
     }
     suppressWake_ -= suppressed;
     for (auto& c : obj.components_) {
+        // A later round's onDestroyed may have given an earlier one's behaviour a new call.
+        if (c->isBehaviour_) cancelInvokes(static_cast<Behaviour&>(*c), nullptr);
         c->liveness()->alive = false;
         retireGate(*c);
     }

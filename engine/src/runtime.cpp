@@ -80,6 +80,9 @@ Runtime::~Runtime() {
     polledWaits_.clear();
     ready_.clear();
     invokeHeap_.clear();
+    for (auto& link : invokeLinks_)
+        if (link.owner) link.owner->invokeHead_ = Behaviour::kNoInvoke;
+    invokeLinks_.clear();
     invokes_.clear();
     pendingStarts_.clear();
     pendingDestroys_.clear();

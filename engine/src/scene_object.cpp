@@ -11,6 +11,7 @@ SceneObject::SceneObject(Runtime& rt, std::string name, bool rectTransform) : rt
     else t = std::make_unique<Transform>();
     transform_ = static_cast<Transform*>(t.get());
     t->object_ = this;
+    t->runtime_ = &rt_;
     t->awoken_ = true;  // transforms have no callbacks: born woken
     components_.reserve(4);  // room for the usual few components in one allocation
     components_.push_back(std::move(t));
@@ -113,6 +114,7 @@ Component* SceneObject::addComponent(const TypeInfo& type) {
 
 void SceneObject::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
+    c->runtime_ = &rt_;
     Component& ref = *c;
     components_.push_back(std::move(c));
     rt_.componentAttached(ref);

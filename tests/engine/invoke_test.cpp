@@ -9,6 +9,23 @@ using probe::trace;
 
 namespace {
 
+// On destruction either adds another of itself (torn down in a later round) or gives target a call.
+class LastWord : public Behaviour {
+    ENGINE_COMPONENT(LastWord, Behaviour)
+public:
+    Probe* target = nullptr;
+    bool addAnother = false;
+    void onDestroyed() override {
+        if (!addAnother) {
+            target->invoke("Count", 0.0);
+            return;
+        }
+        auto* next = sceneObject().addComponent<LastWord>();
+        if (next) next->target = target;
+    }
+};
+void LastWord::describe(TypeBuilder<LastWord>&) {}
+
 class Invokes : public support::EngineTest {
 protected:
     Probe* a = nullptr;
@@ -87,6 +104,15 @@ TEST_F(Invokes, SurviveDisablingAndDeactivationEndWithTheComponent) {
     frames(1);
     EXPECT_FALSE(ref);
     runFor(1.0);  // nothing fires into the destroyed component
+}
+
+TEST_F(Invokes, ACallGivenDuringTeardownDiesWithItsOwner) {
+    auto* w = a->sceneObject().addComponent<LastWord>();
+    w->target = a;
+    w->addAnother = true;
+    rt().destroy(&a->sceneObject());
+    frames(3);  // the owner is freed; its call must neither run nor be touched
+    EXPECT_EQ(count("a.Count"), 0);
 }
 
 TEST_F(Invokes, CancelByNameAndAll) {

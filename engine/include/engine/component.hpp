@@ -24,7 +24,7 @@ public:
     SceneObject& sceneObject() const { return *object_; }
     Transform& transform() const;
     const std::string& objectName() const override;
-    Runtime& runtime() const;
+    Runtime& runtime() const { return *runtime_; }
 
     // The lookups are defined in scene_object.hpp (core.hpp brings both).
     template <class T> T* getComponent() const;
@@ -50,6 +50,7 @@ private:
     friend class SceneObject;
     friend class Runtime;
     SceneObject* object_ = nullptr;
+    Runtime* runtime_ = nullptr;  // its object's, kept here: one line fewer per call into the runtime
     bool awoken_ = false;
     bool enabledCalled_ = false;  // onEnabled ran and onDisabled has not yet
     bool marked_ = false;
@@ -99,12 +100,14 @@ protected:
     virtual void onCollisionExited(const Collision&) {}
 
 private:
+    static constexpr std::uint32_t kNoInvoke = 0xffffffffu;
+    // Its pending delayed calls, chained through their slots in the runtime: first slot here.
+    std::uint32_t invokeHead_ = kNoInvoke;
     bool started_ = false;
     bool startQueued_ = false;
     std::int64_t enabledFrame_ = 0;  // the frame of the latest enabling
     std::vector<std::shared_ptr<RoutineTask>> routines_;  // ended ones (owner cleared) leave in batches
     std::size_t endedRoutines_ = 0;
-    std::vector<std::uint32_t> invokeSlots_;  // its pending delayed calls in the runtime
     // Which of fixedUpdate, update, lateUpdate its class overrides: only those are called.
     enum FrameCallback : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
     std::uint8_t frameCallbacks_ = 0;

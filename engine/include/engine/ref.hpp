@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 
 #include "engine/fwd.hpp"
+#include "engine/pool.hpp"
 
 namespace engine {
 
@@ -34,6 +36,15 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects and components come from the engine's pool (pool.hpp); over-aligned types and
+    // placement forms keep the standard ones.
+    static void* operator new(std::size_t size) { return pool::take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::give(p, size); }
+    static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept { ::operator delete(p, size, a); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
     std::uint64_t instanceId() const { return id_; }
     virtual const std::string& objectName() const = 0;

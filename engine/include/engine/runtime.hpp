@@ -292,19 +292,21 @@ private:
         std::string name;
         LoadMode mode;
     };
-    struct Invocation {
-        Ref<Behaviour> owner;
-        Behaviour* ownerKey = nullptr;  // whose list holds the slot, null when the slot is free
-        std::string name;
+    // A delayed call is two records in parallel arrays: what cancelling reads, kept small so a
+    // run of cancels stays in few cache lines, and what firing reads.
+    struct InvokeLink {
+        Behaviour* owner = nullptr;  // alive while the slot is in use; null when the slot is free
         const OperationInfo* op = nullptr;
+        std::uint32_t prev = 0, next = 0;  // the owner's chain of slots (Behaviour::kNoInvoke ends it)
+    };
+    struct Invocation {
         double due = 0.0;
         double period = 0.0;
-        bool repeating = false;
-        std::uint64_t seq = 0;    // unique: tells a heap entry of this call from a stale one
+        std::uint64_t seq = 0;  // unique: tells a heap entry of this call from a stale one
         std::uint64_t epoch = 0;
-        std::uint32_t ownerIndex = 0;  // place in the owner's list
         std::uint64_t catchUpEpoch = 0;
-        int catchUps = 0;               // firings in the processing of catchUpEpoch
+        int catchUps = 0;  // firings in the processing of catchUpEpoch
+        bool repeating = false;
     };
     // Due-time order of timed work: earliest first, ties in scheduling order.
     struct DueEntry {
@@ -345,6 +347,7 @@ private:
     Scene* makeScene(const std::string& name);
     void finishTask(const std::shared_ptr<RoutineTask>& task);
     void freeInvoke(std::uint32_t slot);
+    bool pending(const DueEntry& e) const { return invokeLinks_[e.slot].owner && invokes_[e.slot].seq == e.seq; }
     bool timedWaitCurrent(const TimedWait& w) const;
     void collectTimedWaits(std::vector<TimedWait>& heap, double now, std::size_t& keptSize);
     void runStarts();
@@ -436,7 +439,8 @@ private:
     std::uint64_t taskIds_ = 0;
     std::uint64_t sceneHandles_ = 0;
 
-    std::vector<Invocation> invokes_;  // slots; free ones are listed in freeInvokes_
+    std::vector<InvokeLink> invokeLinks_;  // slots; free ones are listed in freeInvokes_
+    std::vector<Invocation> invokes_;      // the same slots
     std::vector<std::uint32_t> freeInvokes_;
     std::vector<DueEntry> invokeHeap_;
     std::vector<DueEntry> invokeLater_;
