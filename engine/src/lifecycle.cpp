@@ -225,7 +225,7 @@ const std::vector<Behaviour*>& Runtime::behaviours() {
 // Walks the dispatch list as it was when the pass began: what is added during the pass waits
 // for the next one, what is removed or switched off is skipped by the check before each call
 // (its gate byte; a byte is never reused while a list names it).
-constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kPrefetchAhead = 32;  // about a memory latency's worth of calls
 
 void Runtime::dispatch(std::vector<FrameCall> Orders::*list, const char* what) {
     if (orderDirty_) rebuildOrder();
@@ -234,13 +234,10 @@ void Runtime::dispatch(std::vector<FrameCall> Orders::*list, const char* what) {
     const std::size_t n = pass.size();
     for (std::size_t i = 0; i < n; ++i) {
         const FrameCall& call = pass[i];
-        // Ask now for the behaviour a few calls ahead (its own state and its class's first
-        // fields), so that a long list does not wait on memory at every call.
-        if (i + kPrefetchAhead < n) {
-            const auto* ahead = reinterpret_cast<const char*>(pass[i + kPrefetchAhead].behaviour);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(Behaviour));
-        }
+        // Ask now for the fields of the behaviour some calls ahead (where its class's own state
+        // begins), so that a long list does not wait on memory at every call.
+        if (i + kPrefetchAhead < n)
+            __builtin_prefetch(reinterpret_cast<const char*>(pass[i + kPrefetchAhead].behaviour) + sizeof(Behaviour));
         // A pending destruction of an ancestor is the one thing the byte does not tell.
         if (gates_[call.gate] && (markedObjects_ == 0 || call.behaviour->sceneObject().activeAndKept()))
             guarded(what, call.behaviour, [&] { call.fn(call.behaviour); });
