@@ -122,15 +122,35 @@ float ease(Ease curve, float t) {
 
 // ---- records -------------------------------------------------------------------------------------
 
+namespace {
+constexpr std::uint32_t kChunk = 256;
+}  // namespace
+
+// The part of a record that kills, lookups by target and the sweep read, kept apart from the
+// rest in a dense array, so that killing many tweens touches a few bytes of each and not its
+// curves, poses and callbacks.
+struct Tweens::Head {
+    Ref<Object> target;
+    std::uint32_t ownerList = 0;  // the index list of its object
+    int ownerPos = -1, keyPos = -1;  // places in the index lists of owner and key
+    bool hasTarget : 1 = false;
+    bool ended : 1 = false;
+    bool killed : 1 = false;    // ended by kill: its completion never runs
+    bool call : 1 = false;      // a delayed call
+    bool hasCalls : 1 = false;  // a callback was set, so the sweep has some to let go of
+
+    bool targetGone() const { return hasTarget && !target; }
+};
+
 struct Tweens::Record {
+    Head* h = nullptr;
+    std::uint32_t slot = 0;
     int id = 0;
     Kind kind = Kind::Value;
-    bool hasTarget = false;
-    Ref<Object> target;
     Object* key = nullptr;               // the target as given, for matching
     const SceneObject* owner = nullptr;  // the target's object
     Transform* transform = nullptr;      // transform tweens; valid while target lives
-    int ownerPos = -1, keyPos = -1;      // places in the index lists of owner and key
+    std::uint32_t keyList = 0;
 
     Vec3 vFrom{0.0f}, vTo{0.0f};
     Quat qFrom{1.0f, 0.0f, 0.0f, 0.0f}, qTo{1.0f, 0.0f, 0.0f, 0.0f};
@@ -151,51 +171,95 @@ struct Tweens::Record {
     double created = 0.0;
     std::int64_t createdFrame = 0;
     bool begun = false;
-    bool ended = false;
-    bool killed = false;  // ended by kill: its completion never runs
 
     double startsAt() const { return created + static_cast<double>(delay); }
-    bool targetGone() const { return hasTarget && !target; }
+};
+
+// Slots in chunks that never move, so a record stays put while callbacks add others.
+struct Tweens::Chunk {
+    Head heads[kChunk];
+    Record records[kChunk];
 };
 
 Tweens::Tweens(Runtime& rt) : Service(rt, Slot::Tweens) {}
 Tweens::~Tweens() = default;
 
-// Ids grow with creation and records keep creation order, so ids_ is sorted.
-Tweens::Record* Tweens::find(int id) const {
-    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
-    if (it == ids_.end() || *it != id) return nullptr;
-    return records_[static_cast<std::size_t>(it - ids_.begin())].get();
+Tweens::Head& Tweens::headAt(std::uint32_t slot) const { return chunks_[slot / kChunk]->heads[slot % kChunk]; }
+Tweens::Record& Tweens::recordAt(std::uint32_t slot) const {
+    return chunks_[slot / kChunk]->records[slot % kChunk];
 }
 
-TweenHandle Tweens::add(std::unique_ptr<Record> r) {
+// Ids are unique and grow with creation, and records keep creation order, so ids_ is sorted and
+// an id sits no further from either end of it than its distance in ids: with few records swept
+// since they were made, that leaves a narrow range to search.
+std::ptrdiff_t Tweens::position(int id) const {
+    if (ids_.empty()) return -1;
+    const auto n = static_cast<std::ptrdiff_t>(ids_.size());
+    const auto lo = std::max<std::ptrdiff_t>(0, n - 1 - (static_cast<std::ptrdiff_t>(ids_.back()) - id));
+    const auto hi = std::min<std::ptrdiff_t>(n, static_cast<std::ptrdiff_t>(id) - ids_.front() + 1);
+    if (lo >= hi) return -1;
+    auto it = std::lower_bound(ids_.begin() + lo, ids_.begin() + hi, id);
+    if (it == ids_.begin() + hi || *it != id) return -1;
+    return it - ids_.begin();
+}
+
+Tweens::Record* Tweens::find(int id) const {
+    std::ptrdiff_t p = position(id);
+    return p < 0 ? nullptr : &recordAt(records_[static_cast<std::size_t>(p)]);
+}
+
+// A reused slot starts over from the defaults, and its old id is gone from ids_, so no stale
+// id or handle can reach the new record.
+Tweens::Record* Tweens::newRecord() {
+    if (!advancing_ && !sweeping_ && killedSinceSweep_ > records_.size() / 2 + 64) compact();
+    std::uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+        headAt(slot) = Head{};
+        Record* old = &recordAt(slot);
+        std::destroy_at(old);
+        std::construct_at(old);
+    } else {
+        if (slots_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Chunk>());
+        slot = slots_++;
+    }
+    Record& r = recordAt(slot);
+    r.h = &headAt(slot);
+    r.slot = slot;
+    return &r;
+}
+
+TweenHandle Tweens::add(Record* r) {
+    Head& h = *r->h;
+    const std::uint32_t slot = r->slot;
     r->id = ++nextId_;
     r->created = rt_.time();
     r->createdFrame = rt_.frameCount();
-    if (r->hasTarget) r->owner = ownerOf(r->key);
-    Record* raw = r.get();
-    records_.push_back(std::move(r));
-    ids_.push_back(raw->id);
-    if (raw->hasTarget) {
-        if (raw->owner) indexAdd(raw->owner, raw, raw->ownerPos);
+    h.call = r->kind == Kind::Call;
+    if (h.hasTarget) r->owner = ownerOf(r->key);
+    records_.push_back(slot);
+    ids_.push_back(r->id);
+    if (h.hasTarget) {
+        if (r->owner) indexAdd(r->owner->instanceId(), slot << 1, h.ownerPos, h.ownerList);
         // A transform is looked up through its object, so it needs no list of its own.
-        if (static_cast<const void*>(raw->key) != raw->owner && !dynamic_cast<Transform*>(raw->key))
-            indexAdd(raw->key, raw, raw->keyPos);
+        if (static_cast<const void*>(r->key) != r->owner && !dynamic_cast<Transform*>(r->key))
+            indexAdd(r->key->instanceId(), (slot << 1) | 1u, h.keyPos, r->keyList);
     }
-    return TweenHandle(rt_.serial(), raw->id);
+    return TweenHandle(rt_.serial(), r->id);
 }
 
 TweenHandle Tweens::transformTween(Kind kind, Transform& t, Vec3 to, float duration) {
-    auto r = std::make_unique<Record>();
+    Record* r = newRecord();
     r->kind = kind;
-    r->hasTarget = true;
-    r->target = Ref<Object>(static_cast<Object*>(&t));
+    r->h->hasTarget = true;
+    r->h->target = Ref<Object>(static_cast<Object*>(&t));
     r->key = &t;
     r->transform = &t;
     r->vTo = to;
     if (kind == Kind::Rotation || kind == Kind::LocalRotation) r->qTo = math::fromEuler(to);
     r->duration = duration;
-    return add(std::move(r));
+    return add(r);
 }
 
 TweenHandle Tweens::moveLocal(Transform& t, Vec3 to, float duration) {
@@ -215,148 +279,247 @@ TweenHandle Tweens::scaleLocal(Transform& t, Vec3 to, float duration) {
 }
 
 TweenHandle Tweens::value(Object* target, float from, float to, float duration, std::function<void(float)> setter) {
-    auto r = std::make_unique<Record>();
+    Record* r = newRecord();
     r->kind = Kind::Value;
-    r->hasTarget = target != nullptr;
-    r->target = Ref<Object>(target);
+    r->h->hasTarget = target != nullptr;
+    r->h->target = Ref<Object>(target);
+    r->h->hasCalls = true;
     r->key = target;
     r->fFrom = from;
     r->fTo = to;
     r->setFloat = std::move(setter);
     r->duration = duration;
-    return add(std::move(r));
+    return add(r);
 }
 
 TweenHandle Tweens::color(Object* target, std::function<Color()> getter, std::function<void(const Color&)> setter,
                           Color to, float duration) {
-    auto r = std::make_unique<Record>();
+    Record* r = newRecord();
     r->kind = Kind::Colour;
-    r->hasTarget = target != nullptr;
-    r->target = Ref<Object>(target);
+    r->h->hasTarget = target != nullptr;
+    r->h->target = Ref<Object>(target);
+    r->h->hasCalls = true;
     r->key = target;
     r->getColor = std::move(getter);
     r->setColor = std::move(setter);
     r->cTo = to;
     r->duration = duration;
-    return add(std::move(r));
+    return add(r);
 }
 
 TweenHandle Tweens::delayedCall(float seconds, std::function<void()> fn, Object* target) {
-    auto r = std::make_unique<Record>();
+    Record* r = newRecord();
     r->kind = Kind::Call;
-    r->hasTarget = target != nullptr;
-    r->target = Ref<Object>(target);
+    r->h->hasTarget = target != nullptr;
+    r->h->target = Ref<Object>(target);
+    r->h->hasCalls = true;
     r->key = target;
     r->action = std::move(fn);
     r->duration = std::isnan(seconds) ? 0.0f : seconds;  // a NaN due time would never come
-    return add(std::move(r));
+    return add(r);
 }
 
-bool Tweens::matches(const Record& r, Object* target) const {
-    if (!target || !r.hasTarget || r.targetGone()) return false;
-    if (auto* o = dynamic_cast<SceneObject*>(target)) return r.owner == o;
-    if (auto* t = dynamic_cast<Transform*>(target)) return r.owner == &t->sceneObject();
-    return r.key == target;
+struct Tweens::IndexSlot {
+    std::uint64_t key = 0;  // instance ids start at 1
+    std::uint32_t list = 0;
+};
+
+struct Tweens::List {
+    std::uint64_t key = 0;
+    std::vector<std::uint32_t> entries;
+};
+
+// Open addressing with linear probing on instance ids. Ids count up, so the id itself spreads
+// them evenly, and objects made or torn down together sit side by side in the table.
+const std::uint32_t* Tweens::indexFind(std::uint64_t key) const {
+    if (index_.empty()) return nullptr;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+        if (index_[i].key == key) return &index_[i].list;
+        if (index_[i].key == 0) return nullptr;
+    }
 }
 
-void Tweens::indexAdd(const void* key, Record* r, int& pos) {
-    auto& list = index_[key];
-    pos = static_cast<int>(list.size());
-    list.push_back(r);
+void Tweens::indexPlace(std::uint64_t key, std::uint32_t list) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t i = key & mask;
+    while (index_[i].key != 0) i = (i + 1) & mask;
+    index_[i] = {key, list};
 }
 
-void Tweens::indexRemove(const void* key, int pos) {
-    auto it = index_.find(key);
-    if (it == index_.end() || pos < 0 || pos >= static_cast<int>(it->second.size())) return;
-    auto& list = it->second;
-    Record* last = list.back();
-    list[static_cast<std::size_t>(pos)] = last;
-    (last->owner == key ? last->ownerPos : last->keyPos) = pos;
-    list.pop_back();
-    if (list.empty()) index_.erase(it);
+// Backward-shift deletion keeps every probe chain whole without tombstones.
+void Tweens::indexErase(std::uint64_t key) {
+    if (index_.empty()) return;
+    const std::size_t mask = index_.size() - 1;
+    std::size_t i = key & mask;
+    while (index_[i].key != key) {
+        if (index_[i].key == 0) return;
+        i = (i + 1) & mask;
+    }
+    List& l = lists_[index_[i].list];
+    l.key = 0;
+    l.entries.clear();
+    if (l.entries.capacity() > 16) std::vector<std::uint32_t>().swap(l.entries);
+    freeLists_.push_back(index_[i].list);
+    --indexCount_;
+    for (std::size_t j = (i + 1) & mask; index_[j].key != 0; j = (j + 1) & mask) {
+        const std::size_t home = index_[j].key & mask;
+        const bool reachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!reachable) {
+            index_[i] = index_[j];
+            i = j;
+        }
+    }
+    index_[i] = {};
 }
 
-// The records that may match target: those of its object for an object or a transform, those
-// made on it for anything else.
-const void* Tweens::candidateKey(Object* target) {
-    if (auto* t = dynamic_cast<Transform*>(target)) return &t->sceneObject();
-    return target;
+// A list entry is a slot and whether the list is the record's key list (low bit). A record
+// keeps the number of each of its lists, so leaving one needs no lookup unless it empties.
+void Tweens::indexAdd(std::uint64_t key, std::uint32_t entry, int& pos, std::uint32_t& list) {
+    if (const std::uint32_t* found = indexFind(key)) {
+        list = *found;
+    } else {
+        if ((indexCount_ + 1) * 2 > index_.size()) {
+            auto old = std::move(index_);
+            index_.assign(std::max<std::size_t>(64, old.size() * 2), IndexSlot{});
+            for (const IndexSlot& s : old)
+                if (s.key != 0) indexPlace(s.key, s.list);
+        }
+        if (!freeLists_.empty()) {
+            list = freeLists_.back();
+            freeLists_.pop_back();
+        } else {
+            list = static_cast<std::uint32_t>(lists_.size());
+            lists_.emplace_back();
+        }
+        lists_[list].key = key;
+        indexPlace(key, list);
+        ++indexCount_;
+    }
+    auto& entries = lists_[list].entries;
+    pos = static_cast<int>(entries.size());
+    entries.push_back(entry);
 }
 
-const std::vector<Tweens::Record*>* Tweens::candidates(Object* target) const {
-    auto it = index_.find(candidateKey(target));
-    return it == index_.end() ? nullptr : &it->second;
+void Tweens::indexRemove(std::uint32_t list, int pos) {
+    auto& entries = lists_[list].entries;
+    if (pos < 0 || pos >= static_cast<int>(entries.size())) return;
+    const std::uint32_t last = entries.back();
+    entries[static_cast<std::size_t>(pos)] = last;
+    Head& h = headAt(last >> 1);
+    (last & 1u ? h.keyPos : h.ownerPos) = pos;
+    entries.pop_back();
+    if (entries.empty()) indexErase(lists_[list].key);
+}
+
+// The list of records that may match target: those of its object for an object or a
+// transform, those made on it for anything else. Every record in it whose target still lives
+// matches.
+const std::vector<std::uint32_t>* Tweens::candidates(Object* target, std::uint64_t* key) const {
+    std::uint64_t k = target->instanceId();
+    if (auto* t = dynamic_cast<Transform*>(target)) k = t->sceneObject().instanceId();
+    if (key) *key = k;
+    const std::uint32_t* list = indexFind(k);
+    return list ? &lists_[*list].entries : nullptr;
 }
 
 void Tweens::kill(int id) {
-    Record* r = find(id);
-    if (!r || r->killed) return;
-    r->killed = true;  // also from inside its own callbacks, where it may already count as ended
-    r->ended = true;
+    std::ptrdiff_t p = position(id);
+    if (p < 0) return;
+    Head& h = headAt(records_[static_cast<std::size_t>(p)]);
+    if (h.killed) return;
+    h.killed = true;  // also from inside its own callbacks, where it may already count as ended
+    h.ended = true;
     sweepSoon();
 }
 
 void Tweens::killTweensOf(Object* target) {
     if (!target) return;
-    const auto* list = candidates(target);
+    std::uint64_t key = 0;
+    const auto* list = candidates(target, &key);
     if (!list) return;
     bool allKilled = true;
-    for (Record* r : *list) {
-        if (!r->killed && matches(*r, target)) {
-            r->ended = true;
-            r->killed = true;
+    for (std::uint32_t e : *list) {
+        Head& h = headAt(e >> 1);
+        if (!h.killed && !h.targetGone()) {
+            h.ended = true;
+            h.killed = true;
         }
-        allKilled = allKilled && r->killed;
+        allKilled = allKilled && h.killed;
     }
     // A list of only killed records is dropped now, while its records are at hand, rather than
-    // one lookup per record at the sweep. Killed records are never looked up by target again.
+    // one removal per record at the sweep. Killed records are never looked up by target again.
     if (allKilled) {
-        const void* key = candidateKey(target);
-        for (Record* r : *list) (r->owner == key ? r->ownerPos : r->keyPos) = -1;
-        index_.erase(key);
+        for (std::uint32_t e : *list) (e & 1u ? headAt(e >> 1).keyPos : headAt(e >> 1).ownerPos) = -1;
+        indexErase(key);
     }
     sweepSoon();
 }
 
-// Ended records leave at the end of step 7, or earlier once they are many, so that killing n
-// tweens costs O(n).
-void Tweens::sweepSoon() {
-    if (!advancing_ && ++killedSinceSweep_ > records_.size() / 2 + 64) compact();
-}
+// Ended records leave at the end of step 7, or before a new one is made once they are many:
+// kills alone grow nothing, and a loop of making and killing stays within twice what lives.
+void Tweens::sweepSoon() { ++killedSinceSweep_; }
 
 bool Tweens::isTweening(Object* target) const {
     if (!target) return false;
-    if (const auto* list = candidates(target))
-        for (Record* r : *list)
-            if (!r->ended && r->kind != Kind::Call && matches(*r, target)) return true;
+    if (const auto* list = candidates(target, nullptr))
+        for (std::uint32_t e : *list) {
+            const Head& h = headAt(e >> 1);
+            if (!h.ended && !h.call && !h.targetGone()) return true;
+        }
     return false;
 }
 
 int Tweens::activeCount() const {
     int n = 0;
-    for (auto& r : records_)
-        if (!r->ended && !r->targetGone()) ++n;
+    for (std::uint32_t s : records_) {
+        const Head& h = headAt(s);
+        if (!h.ended && !h.targetGone()) ++n;
+    }
     return n;
+}
+
+// Takes a swept record off its lists and lets go of its target. Its callbacks are let go of
+// once the lists are whole again: their captures may do anything as they go, even add or kill
+// tweens.
+void Tweens::release(std::uint32_t slot) {
+    Head& h = headAt(slot);
+    if (h.ownerPos >= 0) indexRemove(h.ownerList, h.ownerPos);
+    if (h.keyPos >= 0) indexRemove(recordAt(slot).keyList, h.keyPos);
+    h.ownerPos = h.keyPos = -1;
+    h.target.reset();
+    if (h.hasCalls) releasing_.push_back(slot);
+    else free_.push_back(slot);
 }
 
 void Tweens::compact() {
     killedSinceSweep_ = 0;
+    sweeping_ = true;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        Record* r = records_[i].get();
-        if (r->ended) {
-            if (r->ownerPos >= 0) indexRemove(r->owner, r->ownerPos);
-            if (r->keyPos >= 0) indexRemove(r->key, r->keyPos);
+        const std::uint32_t s = records_[i];
+        if (headAt(s).ended) {
+            release(s);
             continue;
         }
-        if (kept != i) {
-            records_[kept] = std::move(records_[i]);
-            ids_[kept] = ids_[i];
-        }
+        records_[kept] = s;
+        ids_[kept] = ids_[i];
         ++kept;
     }
     records_.resize(kept);
     ids_.resize(kept);
+    for (std::uint32_t s : releasing_) {
+        Record& r = recordAt(s);
+        headAt(s).hasCalls = false;
+        r.setFloat = nullptr;
+        r.getColor = nullptr;
+        r.setColor = nullptr;
+        r.action = nullptr;
+        r.complete = nullptr;
+        free_.push_back(s);
+    }
+    releasing_.clear();
+    sweeping_ = false;
 }
 
 // Start values are read at the first advance, so whatever moved the target after the tween
@@ -398,10 +561,10 @@ void Tweens::apply(Record& r, float e) {
 }
 
 void Tweens::finish(Record& r) {
-    r.ended = true;
-    if (r.killed || !r.complete) return;  // killed by its own setter on its last advance
+    r.h->ended = true;
+    if (r.h->killed || !r.complete) return;  // killed by its own setter on its last advance
     auto fn = std::move(r.complete);
-    guarded("tween completion", r.target.get(), [&] { fn(); });
+    guarded("tween completion", r.h->target.get(), [&] { fn(); });
 }
 
 void Tweens::advance(Record& r, double now) {
@@ -439,39 +602,43 @@ void Tweens::onTweenStep() {
     // Tweens first, in creation order, so the newest writes last. Tweens made during this pass
     // have this frame as their creation frame and wait for the next one.
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        Record* r = records_[i].get();
-        if (r->ended || r->kind == Kind::Call || r->createdFrame >= frame) continue;
-        if (r->targetGone()) {
-            r->ended = true;
+        Head& h = headAt(records_[i]);
+        if (h.ended || h.call) continue;
+        Record& r = recordAt(records_[i]);
+        if (r.createdFrame >= frame) continue;
+        if (h.targetGone()) {
+            h.ended = true;
             continue;
         }
         bool ok = false;
-        guarded("tween", r->target.get(), [&] {
-            advance(*r, now);
+        guarded("tween", h.target.get(), [&] {
+            advance(r, now);
             ok = true;
         });
-        if (!ok) r->ended = true;  // a failing setter would fail again every frame
+        if (!ok) h.ended = true;  // a failing setter would fail again every frame
     }
     // Then the delayed calls that are due, in due order (ties in creation order).
     std::vector<Record*> due;
-    for (auto& p : records_) {
-        Record* r = p.get();
-        if (r->ended || r->kind != Kind::Call || r->createdFrame >= frame) continue;
+    for (std::uint32_t s : records_) {
+        if (headAt(s).ended || !headAt(s).call) continue;
+        Record* r = &recordAt(s);
+        if (r->createdFrame >= frame) continue;
         if (now >= r->startsAt() + static_cast<double>(r->duration) - kDueEpsilon) due.push_back(r);
     }
     std::stable_sort(due.begin(), due.end(), [](const Record* a, const Record* b) {
         return a->startsAt() + static_cast<double>(a->duration) < b->startsAt() + static_cast<double>(b->duration);
     });
     for (Record* r : due) {
-        if (r->ended) continue;  // killed by an earlier call
-        r->ended = true;
-        if (r->targetGone()) continue;
+        Head& h = *r->h;
+        if (h.ended) continue;  // killed by an earlier call
+        h.ended = true;
+        if (h.targetGone()) continue;
         auto fn = std::move(r->action);
         auto done = std::move(r->complete);
-        guarded("tween delayed call", r->target.get(), [&] {
+        guarded("tween delayed call", h.target.get(), [&] {
             if (fn) fn();
         });
-        if (done && !r->killed) guarded("tween completion", r->target.get(), [&] { done(); });
+        if (done && !h.killed) guarded("tween completion", h.target.get(), [&] { done(); });
     }
     advancing_ = false;
     compact();
@@ -489,19 +656,19 @@ Tweens* serviceFor(std::uint64_t serial) {
 
 TweenHandle& TweenHandle::setEase(Ease curve) {
     if (Tweens* s = serviceFor(serial_))
-        if (auto* r = s->find(id_); r && !r->ended) r->curve = curve;
+        if (auto* r = s->find(id_); r && !r->h->ended) r->curve = curve;
     return *this;
 }
 
 TweenHandle& TweenHandle::setDelay(float seconds) {
     if (Tweens* s = serviceFor(serial_))
-        if (auto* r = s->find(id_); r && !r->ended) r->delay = std::isnan(seconds) ? 0.0f : seconds;
+        if (auto* r = s->find(id_); r && !r->h->ended) r->delay = std::isnan(seconds) ? 0.0f : seconds;
     return *this;
 }
 
 TweenHandle& TweenHandle::setLoops(int loops, LoopType type) {
     if (Tweens* s = serviceFor(serial_))
-        if (auto* r = s->find(id_); r && !r->ended && r->kind != Tweens::Kind::Call) {
+        if (auto* r = s->find(id_); r && !r->h->ended && r->kind != Tweens::Kind::Call) {
             r->loops = loops == 0 ? 1 : loops;
             r->loopType = type;
         }
@@ -510,7 +677,10 @@ TweenHandle& TweenHandle::setLoops(int loops, LoopType type) {
 
 TweenHandle& TweenHandle::onComplete(std::function<void()> fn) {
     if (Tweens* s = serviceFor(serial_))
-        if (auto* r = s->find(id_); r && !r->ended) r->complete = std::move(fn);
+        if (auto* r = s->find(id_); r && !r->h->ended) {
+            r->complete = std::move(fn);
+            r->h->hasCalls = true;
+        }
     return *this;
 }
 

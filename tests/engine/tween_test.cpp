@@ -542,6 +542,129 @@ TEST_F(TweenTest, FailingSetterOrCompletionIsSkippedAndOthersGoOn) {
     EXPECT_EQ(countLogContaining("Skipped tween", engine::log::Level::Debug), 2);
 }
 
+// Swept records' places are used again: whatever mix of kills came before, each target must
+// answer for exactly its own live tweens, and no old id may reach a new tween.
+TEST_F(TweenTest, RecordsMadeAfterKillsAndSweepsAnswerOnlyForThemselves) {
+    auto* boxComp = box->addComponent<TweenHost>();
+    auto* otherComp = other->addComponent<TweenHost>();
+    engine::SceneObject* objects[] = {box, other};
+    engine::Component* comps[] = {boxComp, otherComp};
+    struct Made {
+        int id;
+        int object;  // 0 or 1
+        bool onComp;
+        bool call;
+        bool live = true;
+    };
+    std::vector<Made> made;
+    unsigned seed = 12345;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto expectMatches = [&](int burst) {
+        int live = 0;
+        bool tweening[2][2] = {};  // [object][on its component]
+        for (const Made& m : made) {
+            if (!m.live) continue;
+            ++live;
+            if (m.call) continue;
+            tweening[m.object][0] = true;
+            if (m.onComp) tweening[m.object][1] = true;
+        }
+        ASSERT_EQ(tweens().activeCount(), live) << burst;
+        for (int o = 0; o < 2; ++o) {
+            EXPECT_EQ(tween::isTweening(objects[o]), tweening[o][0]) << burst << " object " << o;
+            EXPECT_EQ(tween::isTweening(&objects[o]->transform()), tweening[o][0]) << burst << " object " << o;
+            EXPECT_EQ(tween::isTweening(comps[o]), tweening[o][1]) << burst << " component " << o;
+        }
+    };
+    // Bursts of several hundred operations, so sweeps also come from kills between frames.
+    for (int burst = 0; burst < 12; ++burst) {
+        for (int op = 0; op < 400; ++op) {
+            const int o = static_cast<int>(next(2));
+            switch (next(6)) {
+                case 0:
+                case 1: {
+                    const bool onComp = next(2) == 1;
+                    int id = onComp ? tween::value(comps[o], 0.0f, 1.0f, 1e4f, [](float) {}).id()
+                                    : tween::moveLocal(objects[o]->transform(), Vec3(1.0f), 1e4f).id();
+                    made.push_back({id, o, onComp, false});
+                    break;
+                }
+                case 2: {
+                    const bool onComp = next(2) == 1;
+                    int id = tween::delayedCall(1e4f, [] {}, onComp ? static_cast<engine::Object*>(comps[o]) : objects[o]).id();
+                    made.push_back({id, o, onComp, true});
+                    break;
+                }
+                case 3:
+                case 4:
+                    if (!made.empty()) {
+                        Made& m = made[next(static_cast<unsigned>(made.size()))];
+                        tween::kill(m.id);
+                        m.live = false;
+                    }
+                    break;
+                default: {
+                    const unsigned which = next(3);
+                    if (which == 2) tween::killTweensOf(comps[o]);
+                    else tween::killTweensOf(which == 0 ? static_cast<engine::Object*>(objects[o]) : &objects[o]->transform());
+                    for (Made& m : made)
+                        if (m.object == o && (which != 2 || m.onComp)) m.live = false;
+                }
+            }
+        }
+        expectMatches(burst);
+        frames(1);
+        expectMatches(burst);
+    }
+    // Killing every id ever handed out ends exactly what is left.
+    for (const Made& m : made) tween::kill(m.id);
+    EXPECT_EQ(tweens().activeCount(), 0);
+    EXPECT_FALSE(tween::isTweening(box));
+    EXPECT_FALSE(tween::isTweening(other));
+}
+
+// A callback's captures go when its record is swept; what they do as they go (here: kill one
+// tween and make another) must find the service whole, whether the sweep comes at the end of
+// the frame or before a new tween once many are dead.
+TEST_F(TweenTest, CapturesLetGoOfAtTheSweepMayKillAndMakeTweens) {
+    struct OnRelease {
+        explicit OnRelease(std::function<void()> f) : fn(std::move(f)) {}
+        ~OnRelease() {
+            if (fn) fn();
+        }
+        std::function<void()> fn;
+    };
+    for (bool manyKills : {false, true}) {
+        bool victimDone = false, madeDone = false, released = false;
+        auto victim = tween::value(other, 0.0f, 1.0f, 1.0f, [](float) {}).onComplete([&] { victimDone = true; });
+        auto guard = std::make_shared<OnRelease>([&] {
+            released = true;
+            tween::kill(victim);
+            tween::moveLocal(other->transform(), Vec3(3.0f, 0.0f, 0.0f), 0.5f).onComplete([&] { madeDone = true; });
+        });
+        auto doomed = tween::value(box, 0.0f, 1.0f, 1.0f, [guard](float) {});
+        guard.reset();  // the setter holds the only one now
+        std::vector<int> fillers;
+        for (int i = 0; i < 300; ++i) fillers.push_back(tween::scaleLocal(box->transform(), Vec3(1.0f), 1.0f).id());
+        tween::kill(doomed);
+        if (manyKills) {
+            for (int id : fillers) tween::kill(id);
+            tween::scaleLocal(box->transform(), Vec3(1.0f), 0.1f);
+        }
+        frames(1);
+        EXPECT_TRUE(released) << manyKills;
+        runFor(1.0);
+        EXPECT_FALSE(victimDone) << manyKills;
+        EXPECT_TRUE(madeDone) << manyKills;
+        EXPECT_EQ(other->transform().localPosition().x, 3.0f) << manyKills;
+        tween::killTweensOf(box);
+        other->transform().setLocalPosition(Vec3(0.0f));
+    }
+}
+
 // ---- easing ----------------------------------------------------------------------------------
 
 const std::vector<std::pair<Ease, Ease>> kInOut = {

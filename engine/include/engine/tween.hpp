@@ -1,6 +1,7 @@
 #pragma once
 // Tweens: properties driven over game time by easing curves, and the tween library's own
 // delayed calls. Advanced at step 7 of the frame.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,28 +101,49 @@ private:
     friend class TweenHandle;
     struct Record;
 
+    struct Head;
+    struct Chunk;
+    struct IndexSlot;
+    struct List;
+
+    Head& headAt(std::uint32_t slot) const;
+    Record& recordAt(std::uint32_t slot) const;
+    std::ptrdiff_t position(int id) const;
     Record* find(int id) const;
-    TweenHandle add(std::unique_ptr<Record> r);
+    Record* newRecord();
+    TweenHandle add(Record* r);
     TweenHandle transformTween(Kind kind, Transform& t, Vec3 to, float duration);
-    bool matches(const Record& r, Object* target) const;
     void advance(Record& r, double now);
     void begin(Record& r);
     void apply(Record& r, float eased);
     void finish(Record& r);
     void compact();
+    void release(std::uint32_t slot);
     void sweepSoon();
-    void indexAdd(const void* key, Record* r, int& pos);
-    void indexRemove(const void* key, int pos);
-    const std::vector<Record*>* candidates(Object* target) const;
-    static const void* candidateKey(Object* target);
+    void indexAdd(std::uint64_t key, std::uint32_t entry, int& pos, std::uint32_t& list);
+    void indexRemove(std::uint32_t list, int pos);
+    const std::uint32_t* indexFind(std::uint64_t key) const;
+    void indexPlace(std::uint64_t key, std::uint32_t list);
+    void indexErase(std::uint64_t key);
+    const std::vector<std::uint32_t>* candidates(Object* target, std::uint64_t* key) const;
 
-    std::vector<std::unique_ptr<Record>> records_;  // creation order
+    // Records by slot, in chunks that never move; swept slots are reused through free_.
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::uint32_t slots_ = 0;  // slots handed out so far
+    std::vector<std::uint32_t> free_;
+    std::vector<std::uint32_t> releasing_;  // swept slots whose callbacks are let go of last
+    std::vector<std::uint32_t> records_;    // slots in creation order
     std::vector<int> ids_;  // the records' ids, in the same order
-    // Records by their target's object and by the target itself (when that is not the object).
-    std::unordered_map<const void*, std::vector<Record*>> index_;
+    // Slots by the instance id of their target's object and of the target itself (when that is
+    // not the object): an open-addressed table of ids to lists.
+    std::vector<IndexSlot> index_;
+    std::size_t indexCount_ = 0;
+    std::vector<List> lists_;
+    std::vector<std::uint32_t> freeLists_;
     std::size_t killedSinceSweep_ = 0;
     int nextId_ = 0;
     bool advancing_ = false;
+    bool sweeping_ = false;
 };
 
 // Shortcuts on the current runtime's tween service.
