@@ -495,6 +495,7 @@ void Tweens::release(std::uint32_t slot) {
 void Tweens::compact() {
     killedSinceSweep_ = 0;
     sweeping_ = true;
+    const std::size_t freeBefore = free_.size();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const std::uint32_t s = records_[i];
@@ -519,6 +520,8 @@ void Tweens::compact() {
         free_.push_back(s);
     }
     releasing_.clear();
+    // Taken from the back: new records then fill the freed slots in the order they were made.
+    if (free_.size() > freeBefore) std::reverse(free_.begin() + static_cast<std::ptrdiff_t>(freeBefore), free_.end());
     sweeping_ = false;
 }
 
