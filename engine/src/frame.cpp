@@ -134,6 +134,31 @@ void Runtime::endOfFrame() {
         }
         endDestroyBatch();
     }
+    // Of several requests for one target the earliest wins, so the others are merged away once
+    // they are many (a destruction asked for again every frame, with a long delay, would pile up).
+    if (pendingDestroys_.size() > 2 * keptDestroys_ + 64) {
+        std::vector<std::size_t> order(pendingDestroys_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        auto target = [&](std::size_t i) { return pendingDestroys_[i].target.raw(); };
+        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            if (target(x) != target(y)) return std::less<const Object*>()(target(x), target(y));
+            if (pendingDestroys_[x].due != pendingDestroys_[y].due) return pendingDestroys_[x].due < pendingDestroys_[y].due;
+            return x < y;
+        });
+        std::vector<bool> keep(order.size(), false);
+        const Object* last = nullptr;
+        for (std::size_t i : order) {
+            // Live targets only: no two of them share an address (a dead one's may be reused).
+            if (!pendingDestroys_[i].target || target(i) == last) continue;
+            keep[i] = true;
+            last = target(i);
+        }
+        std::vector<PendingDestroy> merged;
+        for (std::size_t i = 0; i < pendingDestroys_.size(); ++i)
+            if (keep[i]) merged.push_back(std::move(pendingDestroys_[i]));
+        pendingDestroys_.swap(merged);
+        keptDestroys_ = pendingDestroys_.size();
+    }
     if (!scenesToDestroy_.empty()) {
         auto scenes = std::move(scenesToDestroy_);
         scenesToDestroy_.clear();

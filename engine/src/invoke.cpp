@@ -3,6 +3,8 @@
 
 #include "engine/call.hpp"
 
+#include <limits>
+
 namespace engine {
 
 void Runtime::scheduleInvoke(Behaviour& owner, const std::string& op, double delay, double period, bool repeating) {
@@ -108,7 +110,12 @@ void Runtime::runDelayedCalls() {
                 inv.catchUps = 0;
             }
             if (inv.due <= now + kDueEpsilon && ++inv.catchUps >= kMaxCatchUp) {
-                inv.due += std::ceil((now + kDueEpsilon - inv.due) / inv.period) * inv.period;
+                const double skipped = std::ceil((now + kDueEpsilon - inv.due) / inv.period) * inv.period;
+                if (std::isfinite(skipped)) inv.due += skipped;
+                // A period below the spacing of numbers at this time (a tiny one, or a time grown
+                // huge) does not move the due time at all: the next firing is then the next frame's.
+                if (!(inv.due > now + kDueEpsilon))
+                    inv.due = std::nextafter(now + kDueEpsilon, std::numeric_limits<double>::infinity());
                 log::engineWrite(log::Level::Warning,
                                  "Repeating call of '" + op->name + "' fell too far behind: periods skipped", owner);
             }

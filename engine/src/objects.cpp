@@ -207,8 +207,11 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
     }
     suppressWake_ -= suppressed;
     for (auto& c : obj.components_) {
-        // A later round's onDestroyed may have given an earlier one's behaviour a new call.
-        if (c->isBehaviour_) cancelInvokes(static_cast<Behaviour&>(*c), nullptr);
+        // A later round's onDestroyed may have given an earlier one's behaviour a new call or routine.
+        if (c->isBehaviour_) {
+            static_cast<Behaviour&>(*c).stopAllRoutines();
+            cancelInvokes(static_cast<Behaviour&>(*c), nullptr);
+        }
         c->liveness()->alive = false;
         retireGate(*c);
     }

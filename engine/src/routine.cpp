@@ -29,6 +29,7 @@ void beginWait(RoutineTask& task, std::coroutine_handle<> h, WaitKind kind, doub
 
 RoutineHandle Runtime::startRoutine(Behaviour& owner, Routine routine, std::string name) {
     if (!routine.valid()) return {};
+    if (!owner.alive()) return {};  // its destruction has run: its routines all ended, and no new one starts
     if (!owner.sceneObject().activeInHierarchy()) {
         log::engineWrite(log::Level::Error,
                          "Routine '" + name + "' couldn't be started because the object '" + owner.objectName() +
@@ -176,10 +177,19 @@ void Runtime::runRoutines() {
             if (frameCount_ > t->waitFrame) {
                 if (t->wait == WaitKind::Until) {
                     bool ok = false, checked = false;
+                    // The condition may stop its own routine (or deactivate its object): the task
+                    // counts as executing meanwhile, so neither it nor its frames go under the call.
+                    t->executing = true;
                     guarded("routine condition", t->owner, [&] {
                         ok = t->until && t->until();
                         checked = true;
                     });
+                    t->executing = false;
+                    if (t->stopped) {
+                        t->queued = false;
+                        finishTask(t);
+                        continue;
+                    }
                     if (!checked) t->failed = true;  // it would fail again every frame: the routine ends
                     due = ok;
                 } else {

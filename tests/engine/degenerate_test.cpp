@@ -2,6 +2,7 @@
 // for from inside a frame, time settings of 0, NaN and huge, calls cancelled and made again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -127,6 +128,60 @@ TEST_F(Degenerate, DelayedCallsWithDegenerateTimes) {
     EXPECT_EQ(countLogContaining("fell too far behind", log::Level::Warning), 1);
     a->cancelInvoke();
     trace().clear();
+}
+
+// A period below the spacing of numbers at the call's time does not move its due time: each
+// frame's catch-up still ends, and the call keeps coming in the frames after.
+TEST_F(Degenerate, RepeatingCallsWhosePeriodCannotMoveTheirDueTimeStillEndEachFrame) {
+    struct Case {
+        const char* name;
+        double startAt;  // game time when the call is made
+        double period;
+        float timeScale;
+    };
+    const std::vector<Case> cases = {
+        {"tiny period", 1.0, 1e-300, 1.0f},
+        {"smallest period", 1.0, std::numeric_limits<double>::denorm_min(), 1.0f},
+        {"huge time", 0.0, 1.0, 1e20f},  // time passes 1e18 s: a second is below its spacing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (rt().time() < c.startAt) runFor(c.startAt - rt().time());
+        clearLog();
+        a->counter = 0;
+        a->invokeRepeating("Count", 0.0, c.period);
+        rt().setTimeScale(c.timeScale);
+        for (int f = 1; f <= 3; ++f) {
+            frames(1);
+            EXPECT_GT(a->counter, 0);
+            EXPECT_LE(a->counter, f * 10000);
+        }
+        EXPECT_EQ(countLog("Repeating call of 'Count' fell too far behind: periods skipped", log::Level::Warning), 3);
+        a->cancelInvoke();
+        rt().setTimeScale(1.0f);
+    }
+    trace().clear();
+}
+
+// Asking again for a destruction already asked for adds nothing: the earliest wins, and requests
+// made every frame with a delay longer than the session do not pile up.
+TEST_F(Degenerate, ADestructionAskedForEveryFrameStaysFlatAndTheEarliestWins) {
+    SceneObject* o = rt().createObject("O");
+    Ref<SceneObject> kept = o;
+    SceneObject* other = rt().createObject("Other");
+    rt().destroy(o, 20.0);
+    std::size_t most = 0;
+    for (int f = 0; f < 64 * 19; ++f) {
+        rt().destroy(o, 1e9);
+        rt().destroy(o, std::numeric_limits<double>::infinity());
+        rt().destroy(other, 1e9);
+        frames(1);
+        most = std::max(most, rt().destructionsPending());
+    }
+    EXPECT_LE(most, 2u * 2u + 64u + 3u);
+    EXPECT_TRUE(kept);
+    runFor(1.0 + 1e-3);
+    EXPECT_FALSE(kept);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.hpp"
 #include "probe.hpp"
 
@@ -73,6 +75,28 @@ TEST_F(Events, RaiseCallsASnapshotAndSkipsDestroyedListeners) {
     EXPECT_EQ(out, (std::vector<std::string>{"x.A"}));
     Signal<int> empty;
     empty.raise(3);  // nothing, no crash
+}
+
+// Listeners destroyed without removing themselves are skipped, and do not pile up in a signal
+// that outlives them; the live ones keep their order.
+TEST_F(Events, ASignalOutlivingListenersThatComeAndGoStaysFlat) {
+    Signal<> s;
+    s.add(x, &Listener::onA);
+    std::size_t most = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto* l = rt().createObject("L")->addComponent<Listener>();
+        l->out = &out;
+        l->name = "l";
+        s.add(l, &Listener::onB);
+        rt().destroy(&l->sceneObject());
+        frames(1);
+        most = std::max(most, s.count());
+    }
+    s.add(y, &Listener::onA);
+    EXPECT_LE(most, 64u);
+    out.clear();
+    s.raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"x.A", "y.A"}));
 }
 
 TEST_F(Events, MissingReferenceIsLoggedAndSkippedAndTheNextListenerRuns) {

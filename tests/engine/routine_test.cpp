@@ -244,3 +244,68 @@ TEST_F(Routines, DestroyingTheOwnerEndsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The condition itself ends its routine (the whole routine, or by deactivating the object), then
+// goes on using what it holds: nothing of the task may be freed under it.
+TEST_F(Routines, AConditionThatEndsItsOwnRoutineRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(Runner&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"stop all", [](Runner& self) { self.stopAllRoutines(); }},
+        {"stop by handle", [](Runner& self) { self.stopRoutine(self.handle); }},
+        {"deactivate", [](Runner& self) { self.sceneObject().setActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SceneObject* obj = rt().createObject(c.name);
+        auto* runner = obj->addComponent<Runner>();
+        const std::string held(64, 'h');  // beyond any small-buffer storage: it lives with the condition
+        std::vector<std::string> seen;
+        auto end = c.end;
+        runner->handle = runner->startRoutine(runner->untilThenLog([runner, held, end, &seen] {
+            end(*runner);
+            seen.push_back(held);
+            return true;
+        }));
+        frames(2);
+        EXPECT_EQ(seen, std::vector<std::string>{held}) << c.name;
+        EXPECT_TRUE(runner->log.empty()) << c.name;  // ended: never resumed
+        EXPECT_FALSE(runner->handle.running()) << c.name;
+        rt().destroy(obj);
+    }
+    frames(1);
+}
+
+Routine markInto(std::vector<std::string>* marks) {
+    marks->push_back("began");
+    co_await nextFrame();
+    marks->push_back("resumed");
+}
+
+// Its onDestroyed starts a routine on another behaviour.
+class Mourner : public Behaviour {
+    ENGINE_COMPONENT(Mourner, Behaviour)
+public:
+    Runner* target = nullptr;
+    std::vector<std::string>* marks = nullptr;
+
+protected:
+    void onDestroyed() override { target->startRoutine(markInto(marks)); }
+};
+void Mourner::describe(TypeBuilder<Mourner>&) {}
+
+TEST_F(Routines, ABehaviourWhoseDestructionRanStartsNoRoutine) {
+    std::vector<std::string> marks;
+    auto* mourner = o->addComponent<Mourner>();
+    mourner->target = r;
+    mourner->marks = &marks;
+    rt().destroy(r);  // gone first in the batch, still in memory while the batch runs
+    rt().destroy(mourner);
+    frames(2);
+    EXPECT_TRUE(marks.empty());
+}
+
+}  // namespace

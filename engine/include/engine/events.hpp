@@ -193,6 +193,12 @@ class Signal {
 public:
     template <class T>
     void add(T* obj, void (T::*fn)(Args...)) {
+        // Destroyed listeners are skipped by every raise; once they may be the most, they go, so
+        // a long-lived signal whose listeners come and go without removing themselves stays flat.
+        if (listeners_.size() >= 2 * kept_ + 16) {
+            std::erase_if(listeners_, [](const Listener& l) { return !l.ref; });
+            kept_ = listeners_.size();
+        }
         listeners_.push_back(make(obj, fn));
     }
     // Takes out the most recently added equal pair.
@@ -238,6 +244,7 @@ private:
         return l;
     }
     std::vector<Listener> listeners_;
+    std::size_t kept_ = 0;  // listeners left by the last sweep of destroyed ones
 };
 
 // A component's own notification: anyone adds and removes listeners; only Owner raises it.

@@ -175,6 +175,9 @@ public:
     // Scenes the runtime holds, loaded or on their way out (the persistent and template scenes
     // included): unloaded scenes are freed, so this stays flat over any session.
     std::size_t scenesHeld() const { return scenes_.size(); }
+    // Destructions asked for and not yet done (one per target at most, once repeats are merged):
+    // a request made again every frame stays flat as well.
+    std::size_t destructionsPending() const { return pendingDestroys_.size(); }
     void markPersistent(SceneObject& obj);
 
     // ---- objects
@@ -449,6 +452,7 @@ private:
     std::uint64_t invokeEpoch_ = 0;
 
     std::vector<PendingDestroy> pendingDestroys_;
+    std::size_t keptDestroys_ = 0;  // pendingDestroys_ after the last merge of repeated requests
 
     std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
     // The engine's services that fill steps, once made, in frame order; then the host's services.
