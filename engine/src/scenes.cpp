@@ -180,7 +180,9 @@ void Runtime::destroyRoots(Scene& scene) {
         auto roots = scene.roots_;
         ++destroyBatch_;
         for (SceneObject* r : roots)
-            if (r->alive()) destroyObjectNow(*r);
+            // A root that an earlier one's callbacks kept (made persistent, or moved under an
+            // object of another scene) no longer goes with this scene.
+            if (r->alive() && r->scene() == &scene) destroyObjectNow(*r);
         endDestroyBatch();
         std::erase_if(scene.roots_, [](SceneObject* r) { return !r->alive(); });
     }

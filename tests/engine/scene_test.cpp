@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "fixture.hpp"
 #include "probe.hpp"
 
@@ -148,6 +151,56 @@ TEST_F(Scenes, ObjectsMadeDuringASingleLoadTeardownGoWithTheOldScene) {
                                                      "moment.start"}))
             << copy;
         EXPECT_EQ(rt().sceneCount(), 1);
+    }
+}
+
+// Keeps another root of its scene while it is destroyed with that scene.
+class Rescuer : public Behaviour {
+    ENGINE_COMPONENT(Rescuer, Behaviour)
+public:
+    std::function<void()> rescue;
+
+protected:
+    void onDestroyed() override { rescue(); }
+};
+void Rescuer::describe(TypeBuilder<Rescuer>&) {}
+
+TEST_F(Scenes, ARootKeptByAnotherDuringTeardownLivesOn) {
+    struct Case {
+        const char* name;
+        LoadMode mode;  // Single: torn down by the next load; Additive: unloaded
+        bool persistent;  // else moved under the persistent keeper
+    };
+    const std::vector<Case> cases = {
+        {"persistent on a load", LoadMode::Single, true},
+        {"moved on a load", LoadMode::Single, false},
+        {"persistent on an unload", LoadMode::Additive, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* saved = nullptr;
+        scene("Rescue", [&](Scene& sc) {
+            auto* r = sc.createObject("Rescuer")->addComponent<Rescuer>();
+            saved = sc.createObject("Saved");
+            probe::addProbe(saved, "saved");
+            bool persistent = c.persistent;
+            r->rescue = [saved, persistent, &rt = sc.runtime()] {
+                if (persistent) rt.markPersistent(*saved);
+                else saved->transform().setParent(&rt.findByPath("Keeper")->transform());
+            };
+        });
+        rt().loadScene("Rescue", c.mode);
+        frames(2);
+        Ref<SceneObject> kept = saved;
+        trace().clear();
+        if (c.mode == LoadMode::Single) rt().loadScene("Moment", LoadMode::Single);
+        else rt().unloadSceneAsync("Rescue");
+        frames(2);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->persistent());
+        EXPECT_EQ(std::count(trace().begin(), trace().end(), "saved.destroy"), 0);
+        rt().destroy(saved);
+        frames(1);
     }
 }
 
