@@ -211,7 +211,13 @@ void Runtime::runFor(double seconds) {
         return;
     }
     if (!started_) start();
-    auto frames = static_cast<long long>(std::ceil(seconds / frameDelta_ - 1e-9));
+    const double count = std::ceil(seconds / frameDelta_ - 1e-9);
+    if (std::isnan(count) || count > 0x1p62) {
+        // No whole number of frames (and none that could ever be stepped through).
+        log::engineWrite(log::Level::Error, "Frames refused: the time to run for is not a number or beyond reach");
+        return;
+    }
+    const long long frames = count > 0.0 ? static_cast<long long>(count) : 0;
     for (long long i = 0; i < frames; ++i) step();
 }
 

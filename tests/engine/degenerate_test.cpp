@@ -101,6 +101,27 @@ TEST_F(Degenerate, TimeSettingsThatCannotWorkAreRefused) {
     EXPECT_DOUBLE_EQ(rt().time(), t + kFrame);
 }
 
+TEST_F(Degenerate, RunningForATimeWithoutAWholeNumberOfFramesIsRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double seconds;
+        bool refused;  // else simply no frame
+    };
+    const std::vector<Case> cases = {
+        {std::numeric_limits<double>::quiet_NaN(), true}, {inf, true}, {1e300, true},
+        {-inf, false}, {-1e300, false}, {0.0, false},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        const std::int64_t before = rt().frameCount();
+        runFor(c.seconds);
+        EXPECT_EQ(rt().frameCount(), before) << c.seconds;
+        EXPECT_EQ(countLogContaining("Frames refused", log::Level::Error), c.refused ? 1 : 0) << c.seconds;
+    }
+    runFor(2 * kFrame);
+    EXPECT_EQ(countLogContaining("Frames refused"), 0);
+}
+
 TEST_F(Degenerate, AHugeTimeScaleCapsTheFixedStepsOfAFrame) {
     rt().setTimeScale(1e6f);
     frames(1);  // 15 625 s of game time: far more fixed steps than one frame may take
