@@ -623,7 +623,12 @@ void Tweens::onTweenStep() {
     // Then the delayed calls that are due, in due order (ties in creation order).
     std::vector<Record*> due;
     for (std::uint32_t s : records_) {
-        if (headAt(s).ended || !headAt(s).call) continue;
+        Head& h = headAt(s);
+        if (h.ended || !h.call) continue;
+        if (h.targetGone()) {  // would never run: leave now rather than when it comes due
+            h.ended = true;
+            continue;
+        }
         Record* r = &recordAt(s);
         if (r->createdFrame >= frame) continue;
         if (now >= r->startsAt() + static_cast<double>(r->duration) - kDueEpsilon) due.push_back(r);

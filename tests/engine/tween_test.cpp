@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,19 @@ TEST_F(TweenTest, DestroyedTargetIsDroppedSilently) {
     EXPECT_EQ(setterCalls, callsBefore + 1);  // the destroying frame still advanced it
     EXPECT_EQ(tweens().activeCount(), 0);
     EXPECT_EQ(countLogContaining("Skipped"), 0);
+}
+
+TEST_F(TweenTest, ADelayedCallWhoseTargetDiesLetsGoOfItsWorkLongBeforeItsDueTime) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> held = token;
+    tween::delayedCall(1e9f, [token] {}, other);
+    token.reset();
+    frames(2);
+    EXPECT_FALSE(held.expired());
+    rt().destroy(other);
+    frames(2);
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(tweens().activeCount(), 0);
 }
 
 TEST_F(TweenTest, FailingSetterOrCompletionIsSkippedAndOthersGoOn) {
