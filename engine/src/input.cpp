@@ -212,7 +212,14 @@ void Input::apply(const Event& e) {
         mouse_ = Vec3(e.position, 0.0f);
         return;
     }
-    Control& c = controls_[{static_cast<int>(e.kind), e.code}];
+    const std::pair<int, int> id{static_cast<int>(e.kind), e.code};
+    auto it = controls_.find(id);
+    if (it == controls_.end()) {
+        if (!e.down) return;  // releasing what was never pressed changes nothing
+        if (controls_.size() >= kControlsKept) forgetReleased();
+        it = controls_.emplace(id, Control{}).first;
+    }
+    Control& c = it->second;
     if (e.down) {
         if (c.held) return;  // no auto-repeat
         c.held = true;
@@ -222,6 +229,16 @@ void Input::apply(const Event& e) {
         c.held = false;
         c.upFrame = e.frame;
     }
+}
+
+// Controls released before this frame answer every query as if never pressed: they can go, so
+// a session pressing ever new codes keeps only what is held or changed in this frame.
+void Input::forgetReleased() {
+    const std::int64_t now = rt_.frameCount();
+    std::erase_if(controls_, [now](const auto& entry) {
+        const Control& c = entry.second;
+        return !c.held && c.downFrame < now && c.upFrame < now;
+    });
 }
 
 const Input::Control* Input::control(Event::Kind kind, int code) const {

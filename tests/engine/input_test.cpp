@@ -122,6 +122,28 @@ TEST_F(InputTest, ControlsOfDifferentKindsAndCodesAreIndependent) {
     EXPECT_EQ(in.mousePosition(), Vec3(320.0f, 200.0f, 0.0f));
 }
 
+TEST_F(InputTest, EverNewCodesKeepOnlyWhatIsHeldOrChangedThisFrame) {
+    startWith([](Scene&) {});
+    Input& in = rt().service<Input>();
+    in.queueKey(KeyCode::Space, true);
+    frames(1);
+    for (int f = 0; f < 100; ++f) {
+        for (int i = 0; i < 50; ++i) {
+            in.queueKey(static_cast<KeyCode>(100000 + f * 50 + i), true);
+            in.queueKey(static_cast<KeyCode>(100000 + f * 50 + i), false);
+        }
+        frames(1);
+        const auto last = static_cast<KeyCode>(100000 + f * 50 + 49);
+        EXPECT_TRUE(in.getKeyDown(last) && in.getKeyUp(last)) << "frame " << f;
+    }
+    EXPECT_LE(in.controlsTracked(), 64u + 50u);
+    EXPECT_TRUE(in.getKey(KeyCode::Space));  // held all along, never forgotten
+    in.queueKey(KeyCode::Space, false);
+    frames(1);
+    EXPECT_TRUE(in.getKeyUp(KeyCode::Space));
+    EXPECT_FALSE(in.anyKey());
+}
+
 TEST_F(InputTest, KeyNamesReadBackAndUnknownNamesAreRefused) {
     for (KeyCode k : allKeyCodes()) {
         auto back = keyCodeFromName(keyName(k));

@@ -72,6 +72,9 @@ public:
     void queueMousePosition(const Vec2& position);
     void queueButton(ControllerButton button, bool down);
 
+    // Controls with an entry: those held or changed lately (bounded however many codes are used).
+    std::size_t controlsTracked() const { return controls_.size(); }
+
     // Input that belongs to the frame being stepped (the session script's actions at step 1).
     // Safe to call when the service does not exist yet: it is kept for it.
     static void applyKeyNow(Runtime& rt, KeyCode key, bool down);
@@ -95,6 +98,8 @@ private:
         std::int64_t upFrame = -1;
     };
     void apply(const Event& e);
+    void forgetReleased();
+    static constexpr std::size_t kControlsKept = 64;  // entries before released ones are forgotten
     const Control* control(Event::Kind kind, int code) const;
     bool isDown(Event::Kind kind, int code) const;
     bool isUp(Event::Kind kind, int code) const;
