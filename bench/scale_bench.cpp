@@ -53,12 +53,14 @@ void sceneCycle(benchmark::State& state, bool calls) {
     rt.start("A");
     engine::log::setListener({});
     bool toB = true;
+    long long before = g_allocations.load();
     for (auto _ : state) {
         rt.loadScene(toB ? "B" : "A");
         rt.step();  // tears the old scene down and builds the new one
         toB = !toB;
     }
-    state.counters["objects"] = static_cast<double>(n);
+    state.counters["allocs/object"] = static_cast<double>(g_allocations.load() - before) /
+                                      (static_cast<double>(state.iterations()) * n);
 }
 void SceneCycle(benchmark::State& state) { sceneCycle(state, false); }
 void SceneCycleWithCalls(benchmark::State& state) { sceneCycle(state, true); }

@@ -4,6 +4,9 @@
 // born woken where the object is made).
 #include "runtime_internal.hpp"
 
+#include <array>
+#include <memory_resource>
+
 namespace engine {
 
 void Runtime::queueStart(Component& c) {
@@ -65,12 +68,16 @@ void Runtime::activateTree(SceneObject& root) {
     if (suppressWake_ > 0) return;
     Scene* s = root.scene();
     if (s && s->prefabs_) return;
-    std::vector<SceneObject*> list;
+    // Scratch on the stack for the usual small tree: activating a scene of single objects
+    // allocates nothing per object.
+    std::array<std::byte, 512> scratch;
+    std::pmr::monotonic_buffer_resource memory(scratch.data(), scratch.size());
+    std::pmr::vector<SceneObject*> list(&memory);
     root.visit([&](const SceneObject& o) {
         list.push_back(const_cast<SceneObject*>(&o));
         return true;
     }, false);
-    std::vector<Component*> comps;
+    std::pmr::vector<Component*> comps(&memory);
     for (SceneObject* o : list) {
         if (!o->alive() || !o->activeInHierarchy()) continue;
         comps.clear();

@@ -32,6 +32,7 @@ public:
         if (!free_) refill();
         Free* f = free_;
         free_ = f->next;
+        __builtin_prefetch(free_, 1);  // the next take's link, out of the cache after a large teardown
         return f;
     }
     void give(void* p) {

@@ -1,7 +1,9 @@
 // Objects: creation, copies (instantiate), destruction and lookups.
 #include "runtime_internal.hpp"
 
+#include <array>
 #include <cmath>
+#include <memory_resource>
 
 namespace engine {
 
@@ -179,16 +181,24 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
     // Children first. Components and children added by the callbacks are torn down in a
     // further round, so each of them gets its onDisabled/onDestroyed too; after a few rounds,
     // what is still being added is no longer woken, which ends any chain.
-    std::vector<Component*> done;
+    // Scratch on the stack for the usual few components: tearing down a scene of small objects
+    // allocates nothing per object.
+    std::array<std::byte, 256> scratch;
+    std::pmr::monotonic_buffer_resource memory(scratch.data(), scratch.size());
+    std::pmr::vector<Component*> done(&memory);
+    done.reserve(obj.components_.size());
     int suppressed = 0;
     for (int round = 0;; ++round) {
         if (round == kTeardownRounds) {
             ++suppressWake_;
             suppressed = 1;
         }
-        auto kids = obj.transform_->children_;
-        for (Transform* k : kids) destroyObjectNow(k->sceneObject());
-        std::vector<Component*> comps;
+        if (!obj.transform_->children_.empty()) {
+            auto kids = obj.transform_->children_;
+            for (Transform* k : kids) destroyObjectNow(k->sceneObject());
+        }
+        std::pmr::vector<Component*> comps(&memory);
+        comps.reserve(obj.components_.size());
         for (auto& c : obj.components_)
             if (std::find(done.begin(), done.end(), c.get()) == done.end()) comps.push_back(c.get());
         if (comps.empty() && !hasLiveChildren(obj)) break;

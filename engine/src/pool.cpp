@@ -1,6 +1,11 @@
 #include "engine/pool.hpp"
 
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace engine::pool {
 
@@ -25,6 +30,37 @@ struct SizeClass {
     std::byte* end = nullptr;
 };
 
+// Chunks are cut from regions of 2 MiB on a 2 MiB boundary, which the system is asked to back
+// with large pages: 10^5 objects of one class span thousands of small pages, more than the
+// processor can map at once, and every pass over them would pay for it.
+constexpr std::size_t kRegionBytes = 2 * 1024 * 1024;
+std::byte* regionNext = nullptr;
+std::byte* regionEnd = nullptr;
+
+std::byte* newChunk() {
+    if (regionNext == regionEnd) {
+        void* r = nullptr;
+#if defined(__linux__)
+        r = mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (r == MAP_FAILED) throw std::bad_alloc();
+        auto* base = static_cast<std::byte*>(r);
+        const auto addr = reinterpret_cast<std::uintptr_t>(base);
+        const std::size_t head = (kRegionBytes - addr % kRegionBytes) % kRegionBytes;
+        if (head) munmap(base, head);
+        if (kRegionBytes - head) munmap(base + head + kRegionBytes, kRegionBytes - head);
+        r = base + head;
+        madvise(r, kRegionBytes, MADV_HUGEPAGE);
+#else
+        r = ::operator new(kRegionBytes, std::align_val_t(kChunkBytes));
+#endif
+        regionNext = static_cast<std::byte*>(r);
+        regionEnd = regionNext + kRegionBytes;
+    }
+    std::byte* chunk = regionNext;
+    regionNext += kChunkBytes;
+    return chunk;
+}
+
 // Chunks stay for the life of the program: freed blocks go back to their class, so the memory
 // held is the most a class ever had live at once. The engine makes and frees objects on one thread.
 SizeClass& sizeClass(std::size_t index) {
@@ -40,10 +76,13 @@ void* take(std::size_t size) {
     SizeClass& c = sizeClass(index);
     if (Free* f = c.free) {
         c.free = f->next;
+        // The next block's first line is the next take's link: fetch it while this one is used
+        // (after a large teardown the free blocks are out of the cache, one miss per take).
+        __builtin_prefetch(c.free, 1);
         return f;
     }
     if (static_cast<std::size_t>(c.end - c.next) < stride) {
-        auto* chunk = static_cast<std::byte*>(::operator new(kChunkBytes));
+        std::byte* chunk = newChunk();
         c.next = chunk;
         c.end = chunk + kChunkBytes / stride * stride;
     }

@@ -93,10 +93,8 @@ bool SceneObject::preparePlacement(const TypeInfo& type) {
 }
 
 void SceneObject::addCompanions(const TypeInfo& type) {
-    std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = &type; t; t = t->base) chain.push_back(t);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (auto& c : (*it)->companions) c(*this);
+    if (type.base) addCompanions(*type.base);  // bases first
+    for (auto& c : type.companions) c(*this);
 }
 
 Component* SceneObject::addComponent(const TypeInfo& type) {

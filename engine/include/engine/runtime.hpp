@@ -13,6 +13,7 @@
 
 #include "engine/core.hpp"
 #include "engine/events.hpp"
+#include "engine/pool.hpp"
 #include "engine/random.hpp"
 
 namespace engine {
@@ -399,7 +400,9 @@ private:
     std::vector<Scene*> scenesToDestroy_;
     std::vector<Scene*> scenesToFree_;
 
-    std::unordered_map<std::uint64_t, std::unique_ptr<SceneObject>> objects_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<SceneObject>, std::hash<std::uint64_t>, std::equal_to<std::uint64_t>,
+                       pool::Allocator<std::pair<const std::uint64_t, std::unique_ptr<SceneObject>>>>
+        objects_;  // owns every object; nodes from the object memory
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
 
