@@ -81,6 +81,30 @@ void CancelCalls(benchmark::State& state) {
     }
 }
 
+// The floor of the cancel above: one read and write of a field of each behaviour, in the same
+// order over the same objects, and nothing else.
+void TouchBehaviours(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::Runtime rt(config());
+    std::vector<Worker*> workers;
+    rt.registerScene("A", [&](engine::Scene& s) {
+        for (int i = 0; i < n; ++i) workers.push_back(s.createObject("O")->addComponent<Worker>());
+    });
+    rt.start("A");
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Worker* w : workers) w->invoke("Tick", 1e6);
+        state.ResumeTiming();
+        for (Worker* w : workers) {
+            benchmark::DoNotOptimize(w->ticks);
+            ++w->ticks;
+        }
+        state.PauseTiming();
+        for (Worker* w : workers) w->cancelInvoke("Tick");
+        state.ResumeTiming();
+    }
+}
+
 void KillTweens(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     engine::Runtime rt(config());
@@ -171,6 +195,7 @@ void Instantiate(benchmark::State& state) {
 BENCHMARK(SceneCycle)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneCycleWithCalls)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CancelCalls)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TouchBehaviours)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KillTweens)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PendingRoutinesFrame)->RangeMultiplier(100)->Range(100, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PendingCallsFrame)->RangeMultiplier(100)->Range(100, 1000000)->Unit(benchmark::kMicrosecond);

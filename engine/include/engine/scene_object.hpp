@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/pool.hpp"
 #include "engine/transform.hpp"
 
 namespace engine {
+
+// An object's components in order; the list itself comes from the object memory.
+using ComponentList = std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>>;
 
 class SceneObject : public Object {
 public:
@@ -37,7 +41,7 @@ public:
     bool activeAndKept() const;
     Runtime& runtime() const { return rt_; }
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     template <class T>
     T* addComponent() {
@@ -120,7 +124,7 @@ private:
     bool marked_ = false;
     Scene* rootScene_ = nullptr;  // meaningful for roots
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 template <class C>
