@@ -186,6 +186,7 @@ void Runtime::rebuildOrder() {
         freeGates_.insert(freeGates_.end(), retiredGates_.begin(), retiredGates_.end());
         retiredGates_.clear();
     }
+    ++orderVersion_;
     Orders& o = *order_;
     o.all.clear();
     o.fixed.clear();

@@ -271,6 +271,8 @@ public:
 
     // Behaviours in dispatch order (scene load order, creation order, component order).
     const std::vector<Behaviour*>& behaviours();
+    // Changes whenever behaviours() is rebuilt, so a service can keep what it drew from the list.
+    std::uint64_t orderVersion() const { return orderVersion_; }
     // Can this behaviour receive frame or contact callbacks now?
     static bool receivesCallbacks(const Behaviour& b);
 
@@ -426,6 +428,7 @@ private:
     std::vector<std::uint8_t> gates_;
     std::vector<std::uint32_t> freeGates_, retiredGates_;
     bool orderDirty_ = true;
+    std::uint64_t orderVersion_ = 0;
     int markedObjects_ = 0;  // objects marked for destruction and not yet destroyed
     // Destroyed objects leave their parent's or scene's list once per batch of destructions, so
     // that destroying n siblings costs O(n), not O(n^2).

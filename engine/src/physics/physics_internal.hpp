@@ -362,6 +362,16 @@ struct Physics::Impl {
     int delivering = 0;
     std::uint64_t step = 0;
 
+    // The colliders among the runtime's behaviours, with their place in that list; drawn again
+    // only when the list is rebuilt, so a step or query does not look at every behaviour.
+    struct Listed {
+        Collider* collider;
+        int rank;
+    };
+    std::vector<Listed> listed;
+    std::uint64_t listedVersion = ~std::uint64_t{0};
+    const std::vector<Listed>& colliders(Runtime& rt);
+
     const Shape& shapeOf(const Entry& e) const { return shapes[static_cast<std::size_t>(e.shape)].shape; }
     int shapeFor(Collider& c);
 

@@ -18,9 +18,9 @@ std::vector<RaycastHit> Physics::raycastAll(const Vec3& origin, const Vec3& dire
     Vec3 d = direction / std::sqrt(l2);
     bool triggers = hitTriggers.value_or(queriesHitTriggers);
     Shape shape;
-    for (Behaviour* b : rt_.behaviours()) {
-        if (!queryable(*b, layerMask, triggers)) continue;
-        auto* c = static_cast<Collider*>(b);
+    for (const Impl::Listed& l : impl_->colliders(rt_)) {
+        Collider* c = l.collider;
+        if (!queryable(*c, layerMask, triggers)) continue;
         PhysicsAccess::build(*c, shape);
         RayHitInfo h;
         if (!rayShape(shape, origin, d, maxDistance, h)) continue;
@@ -56,9 +56,9 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
     probe.core = pointCore(center, radius);
     probe.bounds = Bounds(center, Vec3(2.0f * radius));
     Shape shape;
-    for (Behaviour* b : rt_.behaviours()) {
-        if (!queryable(*b, layerMask, triggers)) continue;
-        auto* c = static_cast<Collider*>(b);
+    for (const Impl::Listed& l : impl_->colliders(rt_)) {
+        Collider* c = l.collider;
+        if (!queryable(*c, layerMask, triggers)) continue;
         PhysicsAccess::build(*c, shape);
         if (!shape.bounds.intersects(probe.bounds)) continue;
         Contact unused;

@@ -35,6 +35,17 @@ int Physics::Impl::shapeFor(Collider& c) {
     return slot;
 }
 
+const std::vector<Physics::Impl::Listed>& Physics::Impl::colliders(Runtime& rt) {
+    const auto& order = rt.behaviours();  // rebuilds a stale list first
+    if (listedVersion != rt.orderVersion()) {
+        listed.clear();
+        for (std::size_t k = 0; k < order.size(); ++k)
+            if (isCollider(*order[k])) listed.push_back({static_cast<Collider*>(order[k]), static_cast<int>(k)});
+        listedVersion = rt.orderVersion();
+    }
+    return listed;
+}
+
 Physics::Physics(Runtime& rt) : Service(rt, Slot::Physics), impl_(std::make_unique<Impl>()) {}
 Physics::~Physics() = default;
 
@@ -107,18 +118,15 @@ void Physics::detectContacts() {
 
     // Every collider that takes part, in dispatch order.
     s.count = 0;
-    const auto& order = rt_.behaviours();
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        Behaviour* b = order[k];
-        if (!isCollider(*b)) continue;
-        auto* c = static_cast<Collider*>(b);
+    for (const Impl::Listed& l : s.colliders(rt_)) {
+        Collider* c = l.collider;
         if (!c->isActiveAndEnabled()) continue;
         if (s.count == static_cast<int>(s.entries.size())) s.entries.emplace_back();
         Entry& e = s.entries[static_cast<std::size_t>(s.count)];
         e.collider = c;
         e.id = c->instanceId();
         e.generation = PhysicsAccess::generation(*c);
-        e.rank = static_cast<int>(k);
+        e.rank = l.rank;
         e.body = s.attachedBody(*c);
         e.shape = s.shapeFor(*c);
         PhysicsAccess::visit(*c, s.step, s.count);
