@@ -44,7 +44,9 @@ double wrapTime(double t, double length, detail::EventWrap wrap) {
     return 0.0;
 }
 
-constexpr long long kMaxWrapsPerAdvance = 100000;
+// Wraps whose events one advance delivers: a huge speed on a short loop (a ride sped up a
+// billion times) would otherwise hand every receiver millions of events a frame.
+constexpr long long kMaxWrapsPerAdvance = 16;
 
 }  // namespace
 

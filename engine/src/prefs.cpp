@@ -25,6 +25,10 @@ namespace {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
+// A store of a few keys is never near this: a larger file is not read, so a wrong or runaway
+// file cannot take all memory (its text, the parsed document and the values each hold it).
+constexpr long long kMaxFileBytes = 16ll << 20;
+
 bool validUtf8(const std::string& s) {
     std::size_t i = 0;
     const std::size_t n = s.size();
@@ -138,6 +142,10 @@ bool Preferences::open(const fs::path& file, std::string* problem) {
     if (S_ISDIR(st.st_mode)) return refuse("'" + file.string() + "' is a folder");
     if (!S_ISREG(st.st_mode)) return refuse("'" + file.string() + "' is not a regular file");
     file_ = file;
+    if (st.st_size > kMaxFileBytes) {
+        setAside("it is larger than 16 MB");
+        return true;
+    }
 
     int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -157,6 +165,11 @@ bool Preferences::open(const fs::path& file, std::string* problem) {
         }
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
+        if (static_cast<long long>(text.size()) > kMaxFileBytes) {  // grew since it was looked at
+            ::close(fd);
+            setAside("it is larger than 16 MB");
+            return true;
+        }
     }
     ::close(fd);
 

@@ -559,7 +559,47 @@ TEST_F(AnimationTest, EventsOfAVanishinglyShortLoopStillArrive) {
     startAnimator(ctrl);
     frames(3);
     EXPECT_GE(sink->calls.size(), 3u);
-    EXPECT_LE(sink->calls.size(), 3u * 100001u);
+    EXPECT_LE(sink->calls.size(), 3u * 17u);
+}
+
+// A loop sped up far beyond its length (a ride's speed set to a huge number) must not hand its
+// receivers an event for every one of thousands or millions of wraps each frame: the frame
+// would take seconds. The events of the last few wraps still arrive, in every frame.
+TEST_F(AnimationTest, AHugeSpeedOnALoopDeliversABoundedNumberOfEventsAFrame) {
+    for (const bool clipPlayer : {true, false}) {
+        for (const float speed : {2e5f, 1e30f}) {
+            ClipAnimation* player = nullptr;
+            startWith([&](Scene& s) {
+                obj = s.createObject("Cart");
+                Asset<AnimationClip> clip = slideClip(1.0f);
+                clip->wrapMode = WrapMode::Loop;
+                clip->addEvent(0.25f, "Hit");
+                clip->addEvent(0.75f, "Hit");
+                if (clipPlayer) {
+                    player = obj->addComponent<ClipAnimation>();
+                    player->clip = clip;
+                } else {
+                    auto ctrl = std::make_shared<AnimatorController>();
+                    AnimatorState& st = ctrl->addLayer("Base Layer").addState("Slide", 1.0f, true);
+                    st.events = clip->events;
+                    st.speed = speed;
+                    obj->addComponent<Animator>()->controller = ctrl;
+                }
+                sink = obj->addComponent<AnimEventSink>();
+            });
+            frames(2);
+            if (player) player->state("Slide")->speed = speed;
+            const std::size_t before = sink->calls.size();
+            frames(3);
+            const std::size_t delivered = sink->calls.size() - before;
+            EXPECT_GE(delivered, 3u) << clipPlayer << " " << speed;
+            EXPECT_LE(delivered, 3u * 2u * 17u) << clipPlayer << " " << speed;
+            rt_.reset();
+            RuntimeConfig config;
+            config.frameDelta = kFrame;
+            rt_ = std::make_unique<Runtime>(config);
+        }
+    }
 }
 
 }  // namespace

@@ -168,6 +168,21 @@ TEST_F(PrefsStore, AFileThatCannotBeReadIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(p.getString("b"), "some text");
 }
 
+// A file far larger than any store (a wrong file, or one grown without bound) is not read into
+// memory: it is kept aside, whole, as any other file the store cannot read.
+TEST_F(PrefsStore, AFileTooLargeForAStoreIsKeptAsideUnread) {
+    const std::uintmax_t size = (16u << 20) + 1;
+    writeFile(file, "{\"a\": \"");
+    fs::resize_file(file, size);  // sparse: nothing written to the disk
+    Preferences p;
+    ASSERT_TRUE(p.open(file));
+    EXPECT_EQ(p.size(), 0u);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file.string() + ".corrupt"), size);
+    EXPECT_EQ(errors(), 1);
+    EXPECT_TRUE(loggedContaining("cannot be read (it is larger than 16 MB): kept aside as"));
+}
+
 TEST_F(PrefsStore, APathThatIsNoFileIsRefusedAndNeverMovedAside) {
     fs::create_directory(dir / "folder");
     writeFile(dir / "plain", "x");

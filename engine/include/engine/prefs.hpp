@@ -20,7 +20,7 @@ public:
     Preferences& operator=(const Preferences&) = delete;
 
     // Uses the file at `file` from now on (its folder is created) and reads what it holds,
-    // replacing the values in memory (unsaved values go to the file used so far first). A regular file that cannot be read is moved aside to
+    // replacing the values in memory (unsaved values go to the file used so far first). A regular file that cannot be read (or is larger than 16 MB) is moved aside to
     // "<name>.corrupt" with an error log and the store starts empty. A path that cannot be used
     // (empty, a folder or another non-regular file, a folder that cannot be made) gives false
     // with the reason in `problem`; the store then stays in memory only.
