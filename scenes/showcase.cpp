@@ -359,7 +359,10 @@ scenes::Experience scenes::showcaseExperience() {
         19.0,
         [](Runtime& rt) -> std::string {
             Preferences& prefs = preferences(rt);
-            return prefs.hasFile() ? "preferences in " + prefs.file().string() : "preferences kept in memory";
+            if (!prefs.hasFile()) return "preferences kept in memory";
+            // The player's last save has run: what is still unsaved never reached the file.
+            if (prefs.unsaved()) return "preferences not saved to " + prefs.file().string();
+            return "preferences in " + prefs.file().string();
         },
     };
 }

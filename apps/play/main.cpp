@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kRunFailure = 1;  // played, but what it had to keep was not kept
 // What the player can finish: frame rates whose steps stay sane, lengths it can play through,
 // scripts it can hold in memory.
 constexpr double kMinFps = 1.0;
@@ -185,5 +186,12 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("-- played {:.3f} s of game time in {} frames: {} info, {} warning{}, {} error{}{}\n",
                              rt.time(), rt.frameCount(), counts[1], counts[2], counts[2] == 1 ? "" : "s", counts[3],
                              counts[3] == 1 ? "" : "s", extra.empty() ? "" : "; " + extra);
+    // Values the last save could not write are lost with this process: not a successful run.
+    if (engine::preferences(rt).hasFile() && engine::preferences(rt).unsaved()) {
+        std::cout.flush();
+        std::cerr << fmt::format("lumora-play: preferences could not be written to '{}'; this run's changes are lost\n",
+                                 session::printable(engine::preferences(rt).file().string()));
+        return kRunFailure;
+    }
     return 0;
 }

@@ -95,6 +95,20 @@ TEST_F(PrefsOption, APathThatIsNoFileIsRefusedWithExitTwo) {
     EXPECT_EQ(support::readFile(dir / "plain"), "x");
 }
 
+// A file that can never be made (a folder that takes no new files, whoever runs the test): the
+// values the run changed are lost when it ends, so it must not end as a success.
+TEST_F(PrefsOption, ARunWhoseLastSaveFailsSaysSoAndFails) {
+    const std::string path = "/proc/lumora-prefs-test.json";
+    ASSERT_FALSE(fs::exists(path));
+    PlayerRun r = player("showcase --prefs " + path);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("error Preferences not saved to '" + path + "'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("; preferences not saved to " + path + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("preferences in "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("lumora-play: preferences could not be written to '" + path + "'"), std::string::npos)
+        << r.output;
+}
+
 TEST_F(PrefsOption, WithoutTheOptionTheFileLivesInTheUsersDataFolder) {
     PlayerRun xdg = player("showcase --seconds 3", "XDG_DATA_HOME=" + quoted(dir / "data") + " HOME=" + quoted(dir / "home"));
     ASSERT_EQ(xdg.status, 0) << xdg.output;
