@@ -5,7 +5,6 @@
 #include <fstream>
 #include <optional>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
@@ -129,9 +128,13 @@ int main(int argc, char** argv) {
         if (st.st_size > kMaxScriptBytes) return usageError("script '" + shown + "' is larger than 64 MB");
         std::ifstream in(*opt.script, std::ios::binary);
         if (!in) return usageError("cannot read script '" + shown + "'");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        scriptText = ss.str();
+        scriptText.resize(static_cast<std::size_t>(st.st_size));
+        in.read(scriptText.data(), static_cast<std::streamsize>(scriptText.size()));
+        // A short read (an error, or a file cut meanwhile) or a file grown meanwhile would play
+        // a script other than the one named.
+        if (in.bad() || in.gcount() != static_cast<std::streamsize>(scriptText.size()) ||
+            in.peek() != std::char_traits<char>::eof())
+            return usageError("cannot read script '" + shown + "' whole");
         scriptName = shown;
     }
     session::ScriptError perr;
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
         std::cerr << fmt::format("lumora-play: {}:{}: {}\n", scriptName, perr.line, perr.message);
         return kUsageError;
     }
+    std::string().swap(scriptText);  // read: a long script is held once, as its actions
 
     engine::RuntimeConfig config;
     config.frameDelta = 1.0 / opt.fps;
@@ -166,7 +170,7 @@ int main(int argc, char** argv) {
     }
     exp->setup(rt);
     auto& driver = rt.service<session::ScriptDriver>();
-    driver.load(*script);
+    driver.load(std::move(*script));
     double seconds = opt.seconds > 0.0 ? opt.seconds : exp->defaultSeconds;
     rt.start();
     // A stopped game clock must not hold the player forever: real time bounds the run too. Game

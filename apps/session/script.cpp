@@ -83,29 +83,28 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
                 return false;
             }
         } else {
-            while (i < n && !isBlank(line[i])) t.text += line[i++];
+            const std::size_t from = i;
+            while (i < n && !isBlank(line[i])) ++i;
+            t.text.assign(line, from, i - from);
         }
         t.end = i;
         out.push_back(std::move(t));
     }
 }
 
-// Lines end at CR, LF or CRLF.
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(cur));
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
+// Lines end at CR, LF or CRLF. Taken one at a time, so a long script is not held twice.
+bool nextLine(const std::string& text, std::size_t& at, std::string& line) {
+    if (at >= text.size()) return false;
+    const std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) {
+        line.assign(text, at, std::string::npos);
+        at = text.size();
+        return true;
     }
-    if (!cur.empty()) lines.push_back(std::move(cur));
-    return lines;
+    line.assign(text, at, end - at);
+    at = end + 1;
+    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    return true;
 }
 
 bool parseDouble(const std::string& s, double& out) {
@@ -241,7 +240,8 @@ std::optional<Script> parseScript(const std::string& text, ScriptError& error) {
         error = {number, printable(message)};
         return std::nullopt;
     };
-    for (const std::string& line : splitLines(text)) {
+    std::string line;
+    for (std::size_t at = 0; nextLine(text, at, line);) {
         ++number;
         std::vector<Token> tokens;
         std::string problem;
@@ -267,8 +267,10 @@ std::optional<Script> parseScript(const std::string& text, ScriptError& error) {
         }
         script.actions.push_back(std::move(a));
     }
-    std::stable_sort(script.actions.begin(), script.actions.end(),
-                     [](const ScriptAction& x, const ScriptAction& y) { return x.at < y.at; });
+    // Scripts are mostly written in time order: those need no sort (and no copy of every action).
+    const auto earlier = [](const ScriptAction& x, const ScriptAction& y) { return x.at < y.at; };
+    if (!std::is_sorted(script.actions.begin(), script.actions.end(), earlier))
+        std::stable_sort(script.actions.begin(), script.actions.end(), earlier);
     return script;
 }
 
