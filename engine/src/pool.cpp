@@ -47,9 +47,11 @@ std::byte* newChunk() {
         const auto addr = reinterpret_cast<std::uintptr_t>(base);
         const std::size_t head = (kRegionBytes - addr % kRegionBytes) % kRegionBytes;
         if (head) munmap(base, head);
-        if (kRegionBytes - head) munmap(base + head + kRegionBytes, kRegionBytes - head);
+        munmap(base + head + kRegionBytes, kRegionBytes - head);  // head < kRegionBytes: never empty
         r = base + head;
-        madvise(r, kRegionBytes, MADV_HUGEPAGE);
+#if defined(MADV_HUGEPAGE)
+        madvise(r, kRegionBytes, MADV_HUGEPAGE);  // advice only: small pages if refused
+#endif
 #else
         r = ::operator new(kRegionBytes, std::align_val_t(kChunkBytes));
 #endif
