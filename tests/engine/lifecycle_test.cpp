@@ -239,6 +239,29 @@ TEST_F(Lifecycle, AComponentAddedDuringItsObjectsDestructionIsTornDownWithIt) {
     }
 }
 
+// Trees and objects larger than the usual few components: every callback still runs once.
+TEST_F(Lifecycle, ABigTreeWithManyComponentsWakesAndIsTornDownOnceEach) {
+    SceneObject* root = nullptr;
+    startWith([&](Scene& s) {
+        root = s.createObject("Root");
+        root->setActive(false);
+        for (int i = 0; i < 40; ++i) probe::addProbe(root, "r");
+        for (int i = 0; i < 100; ++i) probe::addProbe(s.createObject("Kid", root), "k");
+    });
+    take();
+    root->setActive(true);
+    std::map<std::string, int> counts;
+    for (auto& e : take()) ++counts[e];
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"k.awake", 100}, {"k.enable", 100}, {"r.awake", 40}, {"r.enable", 40}}));
+    frames(1);
+    take();
+    rt().destroy(root);
+    frames(1);
+    counts.clear();
+    for (auto& e : take()) ++counts[e];
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"k.destroy", 100}, {"k.disable", 100}, {"r.destroy", 40}, {"r.disable", 40}}));
+}
+
 // Records its start and fixed steps.
 class FixedProbe : public Behaviour {
     ENGINE_COMPONENT(FixedProbe, Behaviour)
