@@ -65,7 +65,10 @@ void sceneCycle(benchmark::State& state, bool calls) {
 void SceneCycle(benchmark::State& state) { sceneCycle(state, false); }
 void SceneCycleWithCalls(benchmark::State& state) { sceneCycle(state, true); }
 
-void CancelCalls(benchmark::State& state) {
+// N behaviours, each with a call pending far ahead; `timed` runs over them with the timer on,
+// the calls are cancelled afterwards with it off unless `timed` cancelled them.
+template <class Timed>
+void overPendingCalls(benchmark::State& state, bool cancels, Timed timed) {
     const int n = static_cast<int>(state.range(0));
     engine::Runtime rt(config());
     std::vector<Worker*> workers;
@@ -77,32 +80,25 @@ void CancelCalls(benchmark::State& state) {
         state.PauseTiming();
         for (Worker* w : workers) w->invoke("Tick", 1e6);
         state.ResumeTiming();
+        for (Worker* w : workers) timed(*w);
+        if (cancels) continue;
+        state.PauseTiming();
         for (Worker* w : workers) w->cancelInvoke("Tick");
+        state.ResumeTiming();
     }
+}
+
+void CancelCalls(benchmark::State& state) {
+    overPendingCalls(state, true, [](Worker& w) { w.cancelInvoke("Tick"); });
 }
 
 // The floor of the cancel above: one read and write of a field of each behaviour, in the same
 // order over the same objects, and nothing else.
 void TouchBehaviours(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    engine::Runtime rt(config());
-    std::vector<Worker*> workers;
-    rt.registerScene("A", [&](engine::Scene& s) {
-        for (int i = 0; i < n; ++i) workers.push_back(s.createObject("O")->addComponent<Worker>());
+    overPendingCalls(state, false, [](Worker& w) {
+        benchmark::DoNotOptimize(w.ticks);
+        ++w.ticks;
     });
-    rt.start("A");
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (Worker* w : workers) w->invoke("Tick", 1e6);
-        state.ResumeTiming();
-        for (Worker* w : workers) {
-            benchmark::DoNotOptimize(w->ticks);
-            ++w->ticks;
-        }
-        state.PauseTiming();
-        for (Worker* w : workers) w->cancelInvoke("Tick");
-        state.ResumeTiming();
-    }
 }
 
 void KillTweens(benchmark::State& state) {
