@@ -10,7 +10,14 @@ namespace engine {
 SceneObject* Runtime::newObject(const std::string& name, bool rect) {
     auto o = std::make_unique<SceneObject>(*this, name, rect);
     SceneObject* raw = o.get();
-    objects_.emplace(raw->instanceId(), std::move(o));
+    if (freeObjectSlots_.empty()) {
+        raw->slot_ = static_cast<std::uint32_t>(objects_.size());
+        objects_.push_back(std::move(o));
+    } else {
+        raw->slot_ = freeObjectSlots_.back();
+        freeObjectSlots_.pop_back();
+        objects_[raw->slot_] = std::move(o);
+    }
     orderDirty_ = true;
     return raw;
 }
@@ -245,10 +252,9 @@ void Runtime::destroyObjectNow(SceneObject& obj) {
 }
 
 void Runtime::releaseObject(SceneObject& obj) {
-    auto it = objects_.find(obj.instanceId());
-    if (it != objects_.end()) {
-        graveyard_.push_back(std::move(it->second));
-        objects_.erase(it);
+    if (obj.slot_ < objects_.size() && objects_[obj.slot_].get() == &obj) {
+        graveyard_.push_back(std::move(objects_[obj.slot_]));
+        freeObjectSlots_.push_back(obj.slot_);
     }
 }
 

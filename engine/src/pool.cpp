@@ -1,6 +1,7 @@
 #include "engine/pool.hpp"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #if defined(__linux__)
@@ -24,11 +25,18 @@ static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ <= kGrain);
 struct Free {
     Free* next;
 };
+// Blocks given back wait on a stack of their addresses rather than on a list threaded through
+// them: taking one then reads the stack, not the block, whose memory (freed perhaps a whole
+// scene ago) is out of the cache; the block a few takes ahead is asked for early instead.
 struct SizeClass {
-    Free* free = nullptr;  // blocks given back, the latest first
+    void** stack = nullptr;  // the latest last
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+    Free* spill = nullptr;  // blocks given back while the stack could not grow
     std::byte* next = nullptr;
     std::byte* end = nullptr;
 };
+constexpr std::size_t kAhead = 4;
 
 // Chunks are cut from regions of 2 MiB on a 2 MiB boundary, which the system is asked to back
 // with large pages: 10^5 objects of one class span thousands of small pages, more than the
@@ -76,11 +84,13 @@ void* take(std::size_t size) {
     const std::size_t index = size == 0 ? 0 : (size - 1) / kGrain;
     const std::size_t stride = (index + 1) * kGrain;
     SizeClass& c = sizeClass(index);
-    if (Free* f = c.free) {
-        c.free = f->next;
-        // The next block's first line is the next take's link: fetch it while this one is used
-        // (after a large teardown the free blocks are out of the cache, one miss per take).
-        __builtin_prefetch(c.free, 1);
+    if (c.count > 0) {
+        void* p = c.stack[--c.count];
+        if (c.count >= kAhead) __builtin_prefetch(c.stack[c.count - kAhead], 1);
+        return p;
+    }
+    if (Free* f = c.spill) {
+        c.spill = f->next;
         return f;
     }
     if (static_cast<std::size_t>(c.end - c.next) < stride) {
@@ -100,9 +110,19 @@ void give(void* p, std::size_t size) noexcept {
         return;
     }
     SizeClass& c = sizeClass(size == 0 ? 0 : (size - 1) / kGrain);
-    auto* f = static_cast<Free*>(p);
-    f->next = c.free;
-    c.free = f;
+    if (c.count == c.capacity) {
+        const std::size_t grown = c.capacity ? 2 * c.capacity : 256;
+        if (void* bigger = std::realloc(static_cast<void*>(c.stack), grown * sizeof(void*))) {
+            c.stack = static_cast<void**>(bigger);
+            c.capacity = grown;
+        } else {
+            auto* f = static_cast<Free*>(p);  // out of memory for the stack: nothing is lost
+            f->next = c.spill;
+            c.spill = f;
+            return;
+        }
+    }
+    c.stack[c.count++] = p;
 }
 #endif
 

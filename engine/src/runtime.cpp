@@ -64,7 +64,8 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
 
 Runtime::~Runtime() {
     // No callbacks at shutdown: routines and calls end, then everything is freed.
-    for (auto& [id, obj] : objects_)
+    for (auto& obj : objects_) {
+        if (!obj) continue;
         for (auto& c : obj->components_)
             if (c->isBehaviour_) {
                 auto& b = static_cast<Behaviour&>(*c);
@@ -75,6 +76,7 @@ Runtime::~Runtime() {
                 }
                 b.routines_.clear();
             }
+    }
     timedWaits_.clear();
     realtimeWaits_.clear();
     polledWaits_.clear();
@@ -89,11 +91,13 @@ Runtime::~Runtime() {
     asyncOps_.clear();
     frameServices_ = {};
     services_.clear();
-    for (auto& [id, obj] : objects_) {
+    for (auto& obj : objects_) {
+        if (!obj) continue;
         for (auto& c : obj->components_) c->liveness()->alive = false;
         obj->liveness()->alive = false;
     }
     objects_.clear();
+    freeObjectSlots_.clear();
     graveyard_.clear();
     componentGraveyard_.clear();
     StaticBase::resetAll();

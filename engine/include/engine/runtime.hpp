@@ -13,7 +13,6 @@
 
 #include "engine/core.hpp"
 #include "engine/events.hpp"
-#include "engine/pool.hpp"
 #include "engine/random.hpp"
 
 namespace engine {
@@ -402,9 +401,9 @@ private:
     std::vector<Scene*> scenesToDestroy_;
     std::vector<Scene*> scenesToFree_;
 
-    std::unordered_map<std::uint64_t, std::unique_ptr<SceneObject>, std::hash<std::uint64_t>, std::equal_to<std::uint64_t>,
-                       pool::Allocator<std::pair<const std::uint64_t, std::unique_ptr<SceneObject>>>>
-        objects_;  // owns every object; nodes from the object memory
+    // Owns every live object, each at the slot it keeps; freed slots are handed out again.
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<std::uint32_t> freeObjectSlots_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
 

@@ -122,6 +122,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool marked_ = false;
+    std::uint32_t slot_ = 0;  // in the runtime's table of objects
     Scene* rootScene_ = nullptr;  // meaningful for roots
     Transform* transform_ = nullptr;
     ComponentList components_;
